@@ -1,0 +1,58 @@
+#!/bin/bash
+# Builds, runs and tests collatz1 through the CMake presets, installing what it needs on Debian.
+# usage: ./dev.sh run     build the program (release preset) and run it
+#        ./dev.sh test    build and run the whole test suite
+set -euo pipefail
+
+# Every Debian package the build and the whole test suite use, in one list.
+packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev)
+
+die() {
+    echo "dev.sh: $*" >&2
+    exit 1
+}
+
+# Installs the missing packages when running as root; otherwise names them and stops.
+ensure_packages() {
+    local missing=() pkg
+    for pkg in "${packages[@]}"; do
+        if ! dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        die "missing packages: ${missing[*]}; install them with: sudo apt-get install ${missing[*]}"
+    fi
+    echo "dev.sh: installing ${missing[*]}" >&2
+    apt-get update || die "apt-get update failed"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" ||
+        die "could not install: ${missing[*]}"
+}
+
+run_program() {
+    cmake --preset release
+    cmake --build --preset release --target collatz1
+    # The report ends without a newline; add one so that the prompt starts on its own line.
+    local status=0
+    build/release/collatz1 || status=$?
+    echo
+    return "$status"
+}
+
+run_tests() {
+    cmake --workflow --preset ci
+}
+
+cd "$(dirname "${BASH_SOURCE[0]}")"
+case "${1:-}" in
+run)
+    ensure_packages
+    run_program
+    ;;
+test)
+    ensure_packages
+    run_tests
+    ;;
+*) die "usage: ./dev.sh run | ./dev.sh test" ;;
+esac

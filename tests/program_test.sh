@@ -1,0 +1,61 @@
+#!/bin/sh
+# Runs the built program as a process and checks its report, standard error and exit status.
+# usage: program_test.sh PROGRAM CASE, CASE one of: report, arguments, full, closed
+set -eu
+
+program=$1
+case_name=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The built-in start's report, computed independently of this program:
+# 43 bytes, each line opened by a newline and no newline at the end.
+printf '\nn=23035537407\nr=68838156641548227040\nc=196' >"$work/report"
+
+fail() {
+    echo "program_test ($case_name): $*" >&2
+    exit 1
+}
+
+# Runs the program with the given arguments, stdout into $work/out.
+run() {
+    status=0
+    "$program" "$@" >"$work/out" 2>"$work/err" || status=$?
+}
+
+expect_report() {
+    [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+    cmp "$work/report" "$work/out" || fail "the report differs from the expected bytes"
+    [ ! -s "$work/err" ] || fail "standard error not empty: $(cat "$work/err")"
+}
+
+# A lost report must fail with one line on standard error naming the cause.
+expect_write_error() {
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    printf 'collatz1: write error: %s\n' "$1" >"$work/message"
+    cmp "$work/message" "$work/err" || fail "standard error: $(cat "$work/err")"
+}
+
+case $case_name in
+report)
+    run
+    expect_report
+    ;;
+arguments)
+    run --help -v 7 '' 'two words'
+    expect_report
+    ;;
+full)
+    status=0
+    "$program" >/dev/full 2>"$work/err" || status=$?
+    expect_write_error 'No space left on device'
+    ;;
+closed)
+    status=0
+    "$program" >&- 2>"$work/err" || status=$?
+    expect_write_error 'Bad file descriptor'
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
