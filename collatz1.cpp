@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // collatz1: follow one Collatz (3x + 1) trajectory from a built-in start and report its peak.
 
 #include <cerrno>
@@ -69,10 +70,12 @@ void collatz(__mpz_struct *n, __mpz_struct *r)
 
         // n still holds the start: the results are stored only below.
         const int against_start = mpz_cmp(value, n);
-        if (against_start > 0)
+        if (against_start > 0) {
             continue;
-        if (against_start == 0)
+        }
+        if (against_start == 0) {
             report_loop();
+        }
         break;
     }
 
@@ -90,9 +93,10 @@ void collatz(__mpz_struct *n, __mpz_struct *r)
 // full disk or a closed stdout must not end with a success status.
 static int finish_report()
 {
-    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0)
+    if (std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
         return 0;
-    std::fprintf(stderr, "collatz1: write error: %s\n", std::strerror(errno));
+    }
+    (void)std::fprintf(stderr, "collatz1: write error: %s\n", std::strerror(errno));
     return 1;
 }
 

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: MIT
 # Builds, runs and tests collatz1 through the CMake presets, installing what it needs on Debian.
 # usage: ./dev.sh run     build the program (release preset) and run it
 #        ./dev.sh test    build and run the whole test suite

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Records every GMP call of one search and compares it with the prescribed sequence.
 //
 // This file is linked with -Wl,--wrap for each GMP function the program uses,
@@ -5,6 +6,7 @@
 // call and then do the real work through __real_. Only calls made while a
 // trace is open are noted; the test's own set-up goes through unseen.
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,8 @@
 
 void collatz(__mpz_struct *n, __mpz_struct *r);
 
+// The linker's --wrap fixes these names, reserved or not.
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 extern "C" {
 void __real___gmpz_init2(mpz_ptr, mp_bitcnt_t);
 void __real___gmpz_clear(mpz_ptr);
@@ -24,6 +28,7 @@ int __real___gmpz_cmp(mpz_srcptr, mpz_srcptr);
 mp_bitcnt_t __real___gmpz_scan1(mpz_srcptr, mp_bitcnt_t);
 void __real___gmpz_tdiv_q_2exp(mpz_ptr, mpz_srcptr, mp_bitcnt_t);
 }
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 
@@ -36,17 +41,17 @@ struct Trace {
 
 Trace *trace = nullptr;
 
-std::string name_of(mpz_srcptr z)
+std::string name_of(mpz_srcptr number)
 {
-    const auto found = trace->names.find(z);
+    const auto found = trace->names.find(number);
     return found == trace->names.end() ? "?" : found->second;
 }
 
 // A source operand: its name and the value it holds before the call.
-std::string operand(mpz_srcptr z)
+std::string operand(mpz_srcptr number)
 {
-    char *digits = mpz_get_str(nullptr, 10, z);
-    std::string text = name_of(z) + "=" + digits;
+    char *digits = mpz_get_str(nullptr, 10, number);
+    std::string text = name_of(number) + "=" + digits;
     void (*release)(void *, size_t) = nullptr;
     mp_get_memory_functions(nullptr, nullptr, &release);
     release(digits, std::char_traits<char>::length(digits) + 1);
@@ -60,83 +65,93 @@ void note(const std::string &call)
 
 } // namespace
 
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): named by --wrap
 extern "C" {
 
-void __wrap___gmpz_init2(mpz_ptr z, mp_bitcnt_t bits)
+void __wrap___gmpz_init2(mpz_ptr number, mp_bitcnt_t bits)
 {
-    __real___gmpz_init2(z, bits);
-    if (trace == nullptr)
+    __real___gmpz_init2(number, bits);
+    if (trace == nullptr) {
         return;
+    }
     if (!trace->unnamed.empty()) {
-        trace->names[z] = trace->unnamed.front();
+        trace->names[number] = trace->unnamed.front();
         trace->unnamed.erase(trace->unnamed.begin());
     }
-    note("init2(" + name_of(z) + ", " + std::to_string(bits) + ")");
+    note("init2(" + name_of(number) + ", " + std::to_string(bits) + ")");
 }
 
-void __wrap___gmpz_clear(mpz_ptr z)
+void __wrap___gmpz_clear(mpz_ptr number)
 {
-    if (trace != nullptr)
-        note("clear(" + name_of(z) + ")");
-    __real___gmpz_clear(z);
+    if (trace != nullptr) {
+        note("clear(" + name_of(number) + ")");
+    }
+    __real___gmpz_clear(number);
 }
 
-void __wrap___gmpz_set(mpz_ptr to, mpz_srcptr from)
+void __wrap___gmpz_set(mpz_ptr dest, mpz_srcptr from)
 {
-    if (trace != nullptr)
-        note("set(" + name_of(to) + ", " + operand(from) + ")");
-    __real___gmpz_set(to, from);
+    if (trace != nullptr) {
+        note("set(" + name_of(dest) + ", " + operand(from) + ")");
+    }
+    __real___gmpz_set(dest, from);
 }
 
-void __wrap___gmpz_mul_ui(mpz_ptr to, mpz_srcptr from, unsigned long by)
+void __wrap___gmpz_mul_ui(mpz_ptr dest, mpz_srcptr from, unsigned long times)
 {
-    if (trace != nullptr)
-        note("mul_ui(" + name_of(to) + ", " + operand(from) + ", " + std::to_string(by) + ")");
-    __real___gmpz_mul_ui(to, from, by);
+    if (trace != nullptr) {
+        note("mul_ui(" + name_of(dest) + ", " + operand(from) + ", " + std::to_string(times) + ")");
+    }
+    __real___gmpz_mul_ui(dest, from, times);
 }
 
-void __wrap___gmpz_add_ui(mpz_ptr to, mpz_srcptr from, unsigned long add)
+void __wrap___gmpz_add_ui(mpz_ptr dest, mpz_srcptr from, unsigned long add)
 {
-    if (trace != nullptr)
-        note("add_ui(" + name_of(to) + ", " + operand(from) + ", " + std::to_string(add) + ")");
-    __real___gmpz_add_ui(to, from, add);
+    if (trace != nullptr) {
+        note("add_ui(" + name_of(dest) + ", " + operand(from) + ", " + std::to_string(add) + ")");
+    }
+    __real___gmpz_add_ui(dest, from, add);
 }
 
-int __wrap___gmpz_cmp(mpz_srcptr a, mpz_srcptr b)
+int __wrap___gmpz_cmp(mpz_srcptr left, mpz_srcptr right)
 {
-    const int result = __real___gmpz_cmp(a, b);
+    const int result = __real___gmpz_cmp(left, right);
     if (trace != nullptr) {
         // Only the sign of the result has a meaning.
         const char *sign = result < 0 ? "<" : result > 0 ? ">" : "==";
-        note("cmp(" + operand(a) + ", " + operand(b) + ") " + sign);
+        note("cmp(" + operand(left) + ", " + operand(right) + ") " + sign);
     }
     return result;
 }
 
-mp_bitcnt_t __wrap___gmpz_scan1(mpz_srcptr z, mp_bitcnt_t from)
+mp_bitcnt_t __wrap___gmpz_scan1(mpz_srcptr number, mp_bitcnt_t from)
 {
-    const mp_bitcnt_t bit = __real___gmpz_scan1(z, from);
-    if (trace != nullptr)
-        note("scan1(" + operand(z) + ", " + std::to_string(from) + ") = " + std::to_string(bit));
+    const mp_bitcnt_t bit = __real___gmpz_scan1(number, from);
+    if (trace != nullptr) {
+        note("scan1(" + operand(number) + ", " + std::to_string(from) +
+             ") = " + std::to_string(bit));
+    }
     return bit;
 }
 
-void __wrap___gmpz_tdiv_q_2exp(mpz_ptr to, mpz_srcptr from, mp_bitcnt_t bits)
+void __wrap___gmpz_tdiv_q_2exp(mpz_ptr dest, mpz_srcptr from, mp_bitcnt_t bits)
 {
-    if (trace != nullptr)
-        note("tdiv_q_2exp(" + name_of(to) + ", " + operand(from) + ", " + std::to_string(bits) +
+    if (trace != nullptr) {
+        note("tdiv_q_2exp(" + name_of(dest) + ", " + operand(from) + ", " + std::to_string(bits) +
              ")");
-    __real___gmpz_tdiv_q_2exp(to, from, bits);
+    }
+    __real___gmpz_tdiv_q_2exp(dest, from, bits);
 }
 
 } // extern "C"
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace {
 
 // The search of 7, written out by hand from the rules of the search:
 // 7 -> 22 -> 11 -> 34 -> 17 -> 52 -> 13 -> 40 -> 5. Four iterations, a new
 // peak in the first three, and an end below the start with no cycle message.
-const std::vector<std::string> search_of_7 = {
+const char *const search_of_7[] = {
     "init2(peak_step, 256)",
     "init2(steps, 256)",
     "init2(peak, 256)",
@@ -208,7 +223,7 @@ TEST(CollatzCalls, SearchOf7MakesExactlyThePrescribedCallsInPlace)
     collatz(n, r);
     trace = nullptr;
 
-    EXPECT_EQ(seen.calls, search_of_7);
+    EXPECT_EQ(seen.calls, std::vector<std::string>(std::begin(search_of_7), std::end(search_of_7)));
     EXPECT_EQ(mpz_get_ui(n), 5U);
     EXPECT_EQ(mpz_get_ui(r), 52U);
     mpz_clear(n);

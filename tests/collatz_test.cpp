@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks what collatz leaves in its two arguments and whether it writes the cycle message.
 
 #include <cstdio>
@@ -17,33 +18,35 @@ const char *const cycle_message = "\n!!!loop found!!!";
 // Runs f with file descriptor 1 sent to a temporary file and returns what
 // reached it. Going through the descriptor, not the FILE, catches output from
 // both printf and gmp_printf whatever buffering stdout has.
-template <typename F> std::string stdout_of(F f)
+template <typename Action> std::string stdout_of(Action action)
 {
     std::FILE *sink = std::tmpfile();
     EXPECT_NE(sink, nullptr);
-    if (sink == nullptr)
+    if (sink == nullptr) {
         return "";
-    std::fflush(stdout);
+    }
+    EXPECT_EQ(std::fflush(stdout), 0);
     const int saved = dup(STDOUT_FILENO);
     dup2(fileno(sink), STDOUT_FILENO);
-    f();
-    std::fflush(stdout);
+    action();
+    EXPECT_EQ(std::fflush(stdout), 0);
     dup2(saved, STDOUT_FILENO);
     close(saved);
 
     std::string text;
     std::rewind(sink);
-    for (int ch = std::fgetc(sink); ch != EOF; ch = std::fgetc(sink))
+    for (int ch = std::fgetc(sink); ch != EOF; ch = std::fgetc(sink)) {
         text.push_back(static_cast<char>(ch));
-    std::fclose(sink);
+    }
+    EXPECT_EQ(std::fclose(sink), 0);
     return text;
 }
 
-std::string decimal(mpz_srcptr z)
+std::string decimal(mpz_srcptr number)
 {
     // Room for the digits, a sign and the terminating zero.
-    std::string text(mpz_sizeinbase(z, 10) + 2, '\0');
-    mpz_get_str(text.data(), 10, z);
+    std::string text(mpz_sizeinbase(number, 10) + 2, '\0');
+    mpz_get_str(text.data(), 10, number);
     text.resize(text.find('\0'));
     return text;
 }
@@ -55,9 +58,9 @@ struct Search {
     bool cycle;
 };
 
-void PrintTo(const Search &s, std::ostream *out)
+void PrintTo(const Search &search, std::ostream *out)
 {
-    *out << "start " << s.start;
+    *out << "start " << search.start;
 }
 
 // Expected values: the built-in start's peak and step were computed twice,
@@ -98,28 +101,28 @@ class CollatzSearch : public testing::TestWithParam<Search> {
 
 TEST_P(CollatzSearch, LeavesPeakStepAndPeak)
 {
-    const Search &s = GetParam();
-    ASSERT_EQ(mpz_set_str(n, s.start, 10), 0);
+    const Search &search = GetParam();
+    ASSERT_EQ(mpz_set_str(n, search.start, 10), 0);
     mpz_set_si(r, 12345); // a stale value must not survive
 
     const std::string out = stdout_of([&] { collatz(n, r); });
 
-    EXPECT_EQ(decimal(n), s.peak_step);
-    EXPECT_EQ(decimal(r), s.peak);
-    EXPECT_EQ(out, s.cycle ? cycle_message : "");
+    EXPECT_EQ(decimal(n), search.peak_step);
+    EXPECT_EQ(decimal(r), search.peak);
+    EXPECT_EQ(out, search.cycle ? cycle_message : "");
 }
 
 TEST_P(CollatzSearch, OneIntegerAsBothArgumentsEndsHoldingThePeak)
 {
-    const Search &s = GetParam();
-    ASSERT_EQ(mpz_set_str(n, s.start, 10), 0);
+    const Search &search = GetParam();
+    ASSERT_EQ(mpz_set_str(n, search.start, 10), 0);
 
     // The start must be read unchanged to the end although it is also the
     // output; the step count is stored first and then overwritten.
     const std::string out = stdout_of([&] { collatz(n, n); });
 
-    EXPECT_EQ(decimal(n), s.peak);
-    EXPECT_EQ(out, s.cycle ? cycle_message : "");
+    EXPECT_EQ(decimal(n), search.peak);
+    EXPECT_EQ(out, search.cycle ? cycle_message : "");
 }
 
 std::string name_of(const testing::TestParamInfo<Search> &info)

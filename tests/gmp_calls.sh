@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Checks that the program's object file calls exactly the GMP functions the
 # search and the report are built from: a call added anywhere shows up here,
 # and the call-trace test then covers every one of them.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs the built program as a process and checks its report, standard error and exit status.
 # usage: program_test.sh PROGRAM CASE, CASE one of: report, arguments, full, closed
 set -eu
