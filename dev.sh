@@ -6,7 +6,7 @@
 set -euo pipefail
 
 # Every Debian package the build and the whole test suite use, in one list.
-packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev)
+packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev valgrind clang-tidy cppcheck clang-format gcovr)
 
 die() {
     echo "dev.sh: $*" >&2
@@ -42,7 +42,12 @@ run_program() {
 }
 
 run_tests() {
+    # ci: the suite, memcheck, clang-tidy, cppcheck and clang-format.
     cmake --workflow --preset ci
+    # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+    cmake --workflow --preset sanitize
+    # The suite again with coverage counts, then the 100% line and branch check.
+    cmake --workflow --preset coverage
 }
 
 cd "$(dirname "${BASH_SOURCE[0]}")"

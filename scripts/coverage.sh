@@ -1,0 +1,29 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Prints the line and branch coverage of collatz1.cpp from the counts that a
+# run of the test suite left in a coverage build, and fails below 100%.
+# usage: coverage.sh GCOVR SOURCE_DIR BUILD_DIR
+# Branches of calls that could throw are left out: the program throws nothing
+# and its exception edges are not paths its input can take.
+set -eu
+
+[ $# -eq 3 ] || { echo "usage: coverage.sh GCOVR SOURCE_DIR BUILD_DIR" >&2; exit 1; }
+gcovr=$1
+source_dir=$2
+build_dir=$3
+
+# Counts are written only by a run: none at all means the suite did not run.
+if [ -z "$(find "$build_dir" -name '*.gcda' -print -quit)" ]; then
+    echo "coverage: no coverage counts in $build_dir; run the tests of this build first" >&2
+    exit 1
+fi
+
+cd "$source_dir"
+# The branch table first (its Missing column names the lines with a missed
+# branch), then the line table with the summary and the thresholds.
+"$gcovr" --root . --filter 'collatz1\.cpp$' --exclude-throw-branches --branches "$build_dir"
+"$gcovr" --root . --filter 'collatz1\.cpp$' --exclude-throw-branches --print-summary \
+    --fail-under-line 100 --fail-under-branch 100 "$build_dir" || {
+    echo "coverage: collatz1.cpp is not fully covered (see the Missing columns above)" >&2
+    exit 1
+}
