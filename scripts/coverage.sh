@@ -10,7 +10,7 @@ set -eu
 [ $# -eq 3 ] || { echo "usage: coverage.sh GCOVR SOURCE_DIR BUILD_DIR" >&2; exit 1; }
 gcovr=$1
 source_dir=$2
-build_dir=$3
+build_dir=$(cd "$3" && pwd) || { echo "coverage: no build directory $3" >&2; exit 1; }
 
 # Counts are written only by a run: none at all means the suite did not run.
 if [ -z "$(find "$build_dir" -name '*.gcda' -print -quit)" ]; then
@@ -21,8 +21,14 @@ fi
 cd "$source_dir"
 # The branch table first (its Missing column names the lines with a missed
 # branch), then the line table with the summary and the thresholds.
-"$gcovr" --root . --filter 'collatz1\.cpp$' --exclude-throw-branches --branches "$build_dir"
-"$gcovr" --root . --filter 'collatz1\.cpp$' --exclude-throw-branches --print-summary \
+table=$("$gcovr" --root . --filter '^collatz1\.cpp$' --exclude-throw-branches --branches "$build_dir")
+printf '%s\n' "$table"
+# An empty report would pass any threshold: the program's file must be in it.
+if ! printf '%s\n' "$table" | grep -q '^collatz1\.cpp '; then
+    echo "coverage: no counts for collatz1.cpp in $build_dir" >&2
+    exit 1
+fi
+"$gcovr" --root . --filter '^collatz1\.cpp$' --exclude-throw-branches --print-summary \
     --fail-under-line 100 --fail-under-branch 100 "$build_dir" || {
     echo "coverage: collatz1.cpp is not fully covered (see the Missing columns above)" >&2
     exit 1

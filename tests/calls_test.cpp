@@ -17,7 +17,7 @@
 void collatz(__mpz_struct *n, __mpz_struct *r);
 
 // The linker's --wrap fixes these names, reserved or not.
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): fixed by --wrap
 extern "C" {
 void __real___gmpz_init2(mpz_ptr, mp_bitcnt_t);
 void __real___gmpz_clear(mpz_ptr);
