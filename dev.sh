@@ -6,7 +6,7 @@
 set -euo pipefail
 
 # Every Debian package the build and the whole test suite use, in one list.
-packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev)
+packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev lintian mandoc groff-base dpkg-dev file)
 
 die() {
     echo "dev.sh: $*" >&2
@@ -43,6 +43,9 @@ run_program() {
 
 run_tests() {
     cmake --workflow --preset ci
+    # The Debian package, built with dpkg-buildflags' hardening, checked and run unpacked.
+    cmake --workflow --preset package
+    tests/deb_test.sh build/package
 }
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
