@@ -6,7 +6,8 @@
 set -euo pipefail
 
 # Every Debian package the build and the whole test suite use, in one list.
-packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev valgrind clang-tidy cppcheck clang-format gcovr)
+packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev valgrind clang-tidy cppcheck
+    clang-format gcovr lintian mandoc groff-base dpkg-dev file)
 
 die() {
     echo "dev.sh: $*" >&2
@@ -48,6 +49,9 @@ run_tests() {
     cmake --workflow --preset sanitize
     # The suite again with coverage counts, then the 100% line and branch check.
     cmake --workflow --preset coverage
+    # The Debian package, built with dpkg-buildflags' hardening, checked and run unpacked.
+    cmake --workflow --preset package
+    tests/deb_test.sh build/package
 }
 
 cd "$(dirname "${BASH_SOURCE[0]}")"

@@ -1,0 +1,60 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Installs a build into a throwaway prefix with "cmake --install" and checks that exactly the
+# program, its manual page and its two documents land there, compressed as Debian wants them, and
+# that the installed program writes its report.
+# usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+set -eu
+
+cmake=$1
+build=$2
+source=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+fail() {
+    echo "install_test: $*" >&2
+    exit 1
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    fail "cmake --install failed: $(cat "$work/install.log")"
+
+# Everything the install may put down, and nothing more: any other file (a test, a library, a
+# header pulled in by a dependency) shows up as a difference.
+LC_ALL=C sort >"$work/expected" <<LIST
+$prefix/bin/collatz1
+$prefix/share/doc/collatz1/changelog.gz
+$prefix/share/doc/collatz1/copyright
+$prefix/share/man/man1/collatz1.1.gz
+LIST
+LC_ALL=C sort "$build/install_manifest.txt" >"$work/manifest"
+diff -u "$work/expected" "$work/manifest" ||
+    fail "install_manifest.txt differs from the expected list of files"
+find "$prefix" ! -type d | LC_ALL=C sort >"$work/found"
+diff -u "$work/expected" "$work/found" || fail "the prefix holds other files than the expected ones"
+
+# gzip header (RFC 1952): bytes 1-2 the magic 31 139, byte 4 the flags (8 = a stored file name),
+# bytes 5-8 the time stamp, byte 9 the extra flags (2 = maximum compression).
+check_gzip() {
+    set -- "$1" "$2" $(od -An -tu1 -N10 "$1")
+    [ "$3 $4" = "31 139" ] || fail "$1 is not gzip data"
+    [ $(($6 & 8)) -eq 0 ] || fail "$1 stores a file name (not made with gzip -n)"
+    [ "$7 $8 $9 ${10}" = "0 0 0 0" ] || fail "$1 stores a time stamp (not made with gzip -n)"
+    [ "${11}" -eq 2 ] || fail "$1 is not compressed at the highest level (gzip -9)"
+    zcat "$1" | cmp - "$2" || fail "$1 does not hold $2"
+}
+check_gzip "$prefix/share/man/man1/collatz1.1.gz" "$source/doc/collatz1.1"
+check_gzip "$prefix/share/doc/collatz1/changelog.gz" "$source/doc/changelog"
+cmp "$prefix/share/doc/collatz1/copyright" "$source/doc/copyright" || fail "copyright differs"
+[ -x "$prefix/bin/collatz1" ] || fail "bin/collatz1 is not executable"
+
+# The built-in start's report, computed independently of this program (the same 43 bytes that
+# program_test.sh expects): each line opened by a newline, no newline at the end.
+printf '\nn=23035537407\nr=68838156641548227040\nc=196' >"$work/report"
+status=0
+"$prefix/bin/collatz1" >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "the installed program exited with $status"
+cmp "$work/report" "$work/out" || fail "the installed program's report differs from the expected bytes"
+[ ! -s "$work/err" ] || fail "the installed program wrote to standard error: $(cat "$work/err")"

@@ -1,0 +1,32 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Checks that the changelog's top entry and the manual page's footer carry the given version, the
+# project's. Either file may be gzip-compressed, as installed.
+# usage: version_test.sh VERSION CHANGELOG MANPAGE
+set -eu
+
+version=$1
+changelog=$2
+page=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "version_test: $*" >&2
+    exit 1
+}
+
+# dpkg's own parser reads the changelog, so a malformed entry fails here as it would in dpkg.
+zcat -f "$changelog" >"$work/changelog" || fail "cannot read $changelog"
+source_name=$(dpkg-parsechangelog -l "$work/changelog" -S Source) ||
+    fail "dpkg-parsechangelog cannot parse $changelog"
+top=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+[ "$source_name" = collatz1 ] || fail "$changelog: top entry is for '$source_name', not collatz1"
+[ "$top" = "$version" ] || fail "$changelog: top entry is version '$top', expected '$version'"
+
+# The footer is the fourth argument of .TH: ".TH COLLATZ1 1 <date> "collatz1 <version>" ...".
+zcat -f "$page" >"$work/page" || fail "cannot read $page"
+[ "$(grep -c '^\.TH ' "$work/page")" -eq 1 ] || fail "$page: expected exactly one .TH line"
+footer=$(sed -n -E 's/^\.TH +COLLATZ1 +1 +[^ ]+ +"collatz1 ([^"]*)".*/\1/p' "$work/page")
+[ "$footer" = "$version" ] ||
+    fail "$page: .TH footer carries version '$footer', expected '$version'"
