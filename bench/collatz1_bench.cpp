@@ -213,10 +213,10 @@ std::string format_seconds(double seconds)
     return text.str();
 }
 
-// The console report, followed by a table that pairs every start's collatz
-// time with its naive time: the median of the repetitions when there are
-// several, else the one measurement. CPU time, so that time the machine
-// spends on other processes does not count.
+// The console report, followed by a table, in Markdown, that pairs every
+// start's collatz time with its naive time: the median of the repetitions
+// when there are several, else the one measurement. CPU time, so that time
+// the machine spends on other processes does not count.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
@@ -228,8 +228,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
             const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (!run.error_occurred && (single || median)) {
-                seconds_[run.run_name.function_name] =
+                Measure &measure = measures_[run.run_name.function_name];
+                measure.seconds =
                     run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                measure.bits = counter_of(run, "bits");
+                measure.steps_per_second = counter_of(run, "steps/s");
                 repeated_ = repeated_ || median;
             }
         }
@@ -239,34 +242,45 @@ class RatioReporter : public benchmark::ConsoleReporter {
     {
         std::ostream &out = GetOutputStream();
         out << "\ncollatz against the naive search, " << (repeated_ ? "median " : "")
-            << "CPU time per call:\n"
-            << std::left << std::setw(name_width) << "start" << std::right << std::setw(time_width)
-            << "collatz" << std::setw(time_width) << "naive" << std::setw(ratio_width)
-            << "naive/collatz" << '\n';
+            << "CPU time per call:\n\n"
+            << "| start | bits | collatz | naive | naive/collatz | collatz steps/s |\n"
+            << "|---|--:|--:|--:|--:|--:|\n";
         for (const Case &c : cases) {
-            const double fast = seconds_of(fast_name, c.name);
-            const double naive = seconds_of(naive_name, c.name);
-            if (fast <= 0 || naive <= 0) {
+            const Measure fast = measure_of(fast_name, c.name);
+            const Measure naive = measure_of(naive_name, c.name);
+            if (fast.seconds <= 0 || naive.seconds <= 0) {
                 continue;
             }
-            out << std::left << std::setw(name_width) << c.name << std::right
-                << std::setw(time_width) << format_seconds(fast) << std::setw(time_width)
-                << format_seconds(naive) << std::setw(ratio_width) << std::fixed
-                << std::setprecision(2) << naive / fast << std::defaultfloat
-                << (naive > fast ? "" : "  (collatz not faster)") << '\n';
+            const double ratio = naive.seconds / fast.seconds;
+            out << "| " << c.name << " | " << fast.bits << " | " << format_seconds(fast.seconds)
+                << " | " << format_seconds(naive.seconds) << " | " << std::fixed
+                << std::setprecision(2) << ratio << (ratio > 1 ? "" : " (collatz not faster)")
+                << " | " << std::setprecision(1) << fast.steps_per_second / mega << " M |"
+                << std::defaultfloat << std::setprecision(default_precision) << '\n';
         }
         report_growth(out);
     }
 
   private:
-    static constexpr int name_width = 14;
-    static constexpr int time_width = 12;
-    static constexpr int ratio_width = 15;
+    struct Measure {
+        double seconds = 0;
+        double bits = 0;
+        double steps_per_second = 0;
+    };
 
-    double seconds_of(const char *routine, const char *start) const
+    static constexpr double mega = 1e6;
+    static constexpr int default_precision = 6;
+
+    static double counter_of(const Run &run, const char *name)
     {
-        const auto found = seconds_.find(std::string(routine) + "/" + start);
-        return found == seconds_.end() ? 0 : found->second;
+        const auto found = run.counters.find(name);
+        return found == run.counters.end() ? 0 : found->second.value;
+    }
+
+    Measure measure_of(const char *routine, const char *start) const
+    {
+        const auto found = measures_.find(std::string(routine) + "/" + start);
+        return found == measures_.end() ? Measure{} : found->second;
     }
 
     // How collatz's time grows from one 2^k - 1 to the next, ten times longer:
@@ -274,18 +288,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
     void report_growth(std::ostream &out) const
     {
         const char *const all_ones[] = {"2^1000-1", "2^10000-1", "2^100000-1"};
+        out << '\n';
         for (std::size_t i = 1; i < sizeof all_ones / sizeof all_ones[0]; ++i) {
-            const double before = seconds_of(fast_name, all_ones[i - 1]);
-            const double after = seconds_of(fast_name, all_ones[i]);
+            const double before = measure_of(fast_name, all_ones[i - 1]).seconds;
+            const double after = measure_of(fast_name, all_ones[i]).seconds;
             if (before > 0 && after > 0) {
                 out << "collatz time from " << all_ones[i - 1] << " to " << all_ones[i] << ": x"
                     << std::setprecision(3) << after / before << ", time ~ k^"
-                    << std::log10(after / before) << '\n';
+                    << std::log10(after / before) << std::setprecision(default_precision) << '\n';
             }
         }
     }
 
-    std::map<std::string, double> seconds_;
+    std::map<std::string, Measure> measures_;
     bool repeated_ = false;
 };
 
