@@ -6,8 +6,8 @@
 set -euo pipefail
 
 # Every Debian package the build and the whole test suite use, in one list.
-packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev valgrind clang-tidy cppcheck
-    clang-format gcovr lintian mandoc groff-base dpkg-dev file)
+packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev libbenchmark-dev valgrind
+    clang-tidy cppcheck clang-format gcovr lintian mandoc groff-base dpkg-dev file)
 
 die() {
     echo "dev.sh: $*" >&2
