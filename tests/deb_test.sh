@@ -60,14 +60,8 @@ root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x $deb failed"
 program=$root/usr/bin/collatz1
 
-# The built-in start's report, computed independently of this program (the same 43 bytes that
-# program_test.sh expects): each line opened by a newline, no newline at the end.
-printf '\nn=23035537407\nr=68838156641548227040\nc=196' >"$work/report"
-status=0
-"$program" >"$work/out" 2>"$work/err" || status=$?
-[ "$status" -eq 0 ] || fail "the packaged program exited with $status"
-cmp "$work/report" "$work/out" || fail "the packaged program's report differs from the expected bytes"
-[ ! -s "$work/err" ] || fail "the packaged program wrote to standard error: $(cat "$work/err")"
+# The same checks as for the built program: the 43-byte report, status 0, nothing on standard error.
+"$(dirname "$0")/program_test.sh" "$program" report || fail "the packaged program's report is not the expected one"
 
 # Stripped: no symbol table and no debug information left.
 readelf -SW "$program" >"$work/sections" || fail "readelf cannot read $program"

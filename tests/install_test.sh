@@ -50,11 +50,5 @@ check_gzip "$prefix/share/doc/collatz1/changelog.gz" "$source/doc/changelog"
 cmp "$prefix/share/doc/collatz1/copyright" "$source/doc/copyright" || fail "copyright differs"
 [ -x "$prefix/bin/collatz1" ] || fail "bin/collatz1 is not executable"
 
-# The built-in start's report, computed independently of this program (the same 43 bytes that
-# program_test.sh expects): each line opened by a newline, no newline at the end.
-printf '\nn=23035537407\nr=68838156641548227040\nc=196' >"$work/report"
-status=0
-"$prefix/bin/collatz1" >"$work/out" 2>"$work/err" || status=$?
-[ "$status" -eq 0 ] || fail "the installed program exited with $status"
-cmp "$work/report" "$work/out" || fail "the installed program's report differs from the expected bytes"
-[ ! -s "$work/err" ] || fail "the installed program wrote to standard error: $(cat "$work/err")"
+# The same checks as for the built program: the 43-byte report, status 0, nothing on standard error.
+"$(dirname "$0")/program_test.sh" "$prefix/bin/collatz1" report || fail "the installed program's report is not the expected one"
