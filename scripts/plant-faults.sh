@@ -1,0 +1,144 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Plants the faults a careless edit of collatz1.cpp makes, one at a time in a copy of the tree,
+# rebuilds, runs the ci test suite on each and reports whether the suite caught it.
+# usage: scripts/plant-faults.sh [-R REGEX] [NAME...]
+#   NAME...   the faults to plant (all when none is given); the whole run takes minutes
+#   -R REGEX  run only the tests whose names match, to see what one part of the suite catches alone
+# Exits non-zero when a fault is missed, a plant does not apply or a planted copy does not build.
+set -euo pipefail
+
+die() {
+    echo "plant-faults: $*" >&2
+    exit 2
+}
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# The whole tree is copied: make sure it is this project's.
+if [ ! -f "$root/collatz1.cpp" ] || [ ! -f "$root/CMakePresets.json" ]; then
+    die "$root does not hold collatz1.cpp and CMakePresets.json"
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Each fault: a name, a one-line description, and a perl substitution over
+# the whole file (-0777: patterns may span lines). A substitution that
+# matches nothing leaves the copy unchanged, which is reported as an error.
+# shellcheck disable=SC2016 # $1, $2 and $3 are perl's capture groups
+faults=(
+    'multiplier|multiplies by 5 instead of 3|s/mpz_mul_ui\(value, value, 3\)/mpz_mul_ui(value, value, 5)/'
+    'addend|adds 3 instead of 1|s/mpz_add_ui\(value, value, 1\)/mpz_add_ui(value, value, 3)/'
+    'add-then-multiply|adds 1 before multiplying (3x + 3)|s/(mpz_mul_ui\(value, value, 3\);)(\n\s*)(mpz_add_ui\(value, value, 1\);)/$3$2$1/'
+    'halving-too-few|shifts by twos - 1|s/mpz_tdiv_q_2exp\(value, value, twos\)/mpz_tdiv_q_2exp(value, value, twos - 1)/'
+    'halving-too-many|shifts by twos + 1|s/mpz_tdiv_q_2exp\(value, value, twos\)/mpz_tdiv_q_2exp(value, value, twos + 1)/'
+    'scan-from-bit-1|seeks the lowest set bit from bit 1|s/mpz_scan1\(value, 0\)/mpz_scan1(value, 1)/'
+    'step-per-multiply|counts 2 steps per multiply-and-add|s/mpz_add_ui\(steps, steps, 1\)/mpz_add_ui(steps, steps, 2)/'
+    'twos-miscounted|counts twos + 1 steps per shift|s/mpz_add_ui\(steps, steps, twos\)/mpz_add_ui(steps, steps, twos + 1)/'
+    'shift-one-step|counts a shift as one step|s/mpz_add_ui\(steps, steps, twos\)/mpz_add_ui(steps, steps, 1)/'
+    'peak-step-late|copies peak_step after the halvings are counted|s/\n\s*mpz_set\(peak_step, steps\);//; s/(\n([ ]*)remove_twos\(value, steps\);)/$1\n$2if (against_peak > 0) {\n$2    mpz_set(peak_step, steps);\n$2}/'
+    'peak-copies-swapped|copies peak_step before peak when raising the peak|s/(mpz_set\(peak, value\);)(\n\s*)(mpz_set\(peak_step, steps\);)/$3$2$1/'
+    'peak-step-early|copies peak_step before the comparison, every time|s/\n\s*mpz_set\(peak_step, steps\);//; s/(\n([ ]*)const int against_peak)/\n$2mpz_set(peak_step, steps);$1/'
+    'peak-sign|raises the peak on a smaller value|s/against_peak > 0/against_peak < 0/'
+    'peak-exit-lost|treats meeting the peak as no cycle|s/if \(against_peak == 0\) \{\n\s*report_loop\(\);\n\s*break;\n\s*\}//'
+    'end-test-ge|goes on when back on the start|s/against_start > 0/against_start >= 0/'
+    'end-against-peak|compares with the peak instead of the start|s/mpz_cmp\(value, n\)/mpz_cmp(value, peak)/'
+    'message-lost|never writes the cycle message|s/std::printf\("\\n!!!loop found!!!"\);//'
+    'message-lost-at-start|no cycle message when back on the start|s/(if \(against_start == 0\) \{\n\s*)report_loop\(\);/$1/'
+    'message-lost-at-peak|no cycle message when meeting the peak|s/(if \(against_peak == 0\) \{\n\s*)report_loop\(\);/$1/'
+    'message-altered|writes "!!!Loop found!!!"|s/!!!loop found!!!/!!!Loop found!!!/'
+    'message-newline|ends the cycle message with a newline|s/"\\n!!!loop found!!!"/"\\n!!!loop found!!!\\n"/'
+    'report-newline-lost|drops the newline before r=|s/"\\nr=%Zd"/"r=%Zd"/'
+    'report-label|labels the step count s= instead of c=|s/"\\nc=%Zd"/"\\ns=%Zd"/'
+    'report-final-newline|ends the report with a newline|s/"\\nc=%Zd"/"\\nc=%Zd\\n"/'
+    'report-order|prints the step count before the peak|s/(gmp_printf\("\\nr=%Zd", r\);)(\n\s*)(gmp_printf\("\\nc=%Zd", n\);)/$3$2$1/'
+    'results-swapped|stores the peak before the step count|s/(mpz_set\(n, peak_step\);)(\n\s*)(mpz_set\(r, peak\);)/$3$2$1/'
+    'value-stored|stores the last value instead of the peak|s/mpz_set\(r, peak\)/mpz_set(r, value)/'
+    'room-64|creates big integers with 64 bits of room|s/initial_room = 256/initial_room = 64/'
+    'room-192|creates big integers with 192 bits of room|s/initial_room = 256/initial_room = 192/'
+    'value-not-released|never releases value|s/\n\s*mpz_clear\(value\);//'
+    'integer-in-loop|makes and drops a big integer in each multiply-and-add|s/(\n[ ]*)mpz_mul_ui\(value, value, 3\);/${1}mpz_t tripled;${1}mpz_init2(tripled, initial_room);${1}mpz_mul_ui(tripled, value, 3);${1}mpz_set(value, tripled);${1}mpz_clear(tripled);/'
+    'start-text|built-in text 23035537409|s/"23035537407"/"23035537409"/'
+    'start-octal|built-in text 023035537407 (read as octal)|s/"23035537407"/"023035537407"/'
+)
+
+only=()
+if [ "${1:-}" = "-R" ]; then
+    [ $# -ge 2 ] || die "-R needs a regular expression"
+    only=(-R "$2")
+    shift 2
+fi
+selected=("$@")
+known() {
+    local fault
+    for fault in "${faults[@]}"; do
+        [ "${fault%%|*}" = "$1" ] && return 0
+    done
+    return 1
+}
+for name in "${selected[@]}"; do
+    known "$name" || die "no fault named $name"
+done
+wanted() {
+    [ ${#selected[@]} -eq 0 ] && return 0
+    local name
+    for name in "${selected[@]}"; do
+        [ "$name" = "$1" ] && return 0
+    done
+    return 1
+}
+
+# A copy of the working tree as it is, without its builds and history.
+tree=$work/tree
+mkdir "$tree"
+tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$tree" -xf - ||
+    die "cannot copy the tree"
+cp "$tree/collatz1.cpp" "$work/pristine.cpp"
+
+cd "$tree"
+echo "plant-faults: building the unchanged copy" >&2
+# Each step's log is shown when it fails.
+quiet() {
+    local log=$work/step.log
+    "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
+}
+quiet cmake --preset ci || die "the unchanged copy does not configure"
+quiet cmake --build --preset ci || die "the unchanged copy does not build"
+quiet ctest --preset ci "${only[@]}" || die "the suite fails on the unchanged copy"
+
+missed=0
+errors=0
+echo "| Fault | Planted change | Suite | First failing tests |"
+echo "|---|---|---|---|"
+for fault in "${faults[@]}"; do
+    IFS='|' read -r name description substitution <<<"$fault"
+    wanted "$name" || continue
+    cp "$work/pristine.cpp" collatz1.cpp
+    perl -0777 -pi -e "$substitution" collatz1.cpp
+    if cmp -s "$work/pristine.cpp" collatz1.cpp; then
+        echo "| $name | $description | NOT PLANTED (pattern did not match) | |"
+        errors=$((errors + 1))
+        continue
+    fi
+    if ! cmake --build --preset ci >"$work/build.log" 2>&1; then
+        echo "| $name | $description | DOES NOT BUILD | |"
+        errors=$((errors + 1))
+        continue
+    fi
+    # The first failure settles it; a search that never ends fails on its TIMEOUT.
+    if ctest --preset ci --stop-on-failure "${only[@]}" >"$work/test.log" 2>&1; then
+        echo "| $name | $description | MISSED | |"
+        missed=$((missed + 1))
+    else
+        failing=$(awk '/tests FAILED:/ { list = 1; next }
+            list && /^[ \t]*[0-9]+ - / { sub(/^[ \t]*[0-9]+ - /, ""); sub(/ \(.*$/, ""); print }' "$work/test.log" |
+            head -n 2 | paste -sd ' ' -)
+        echo "| $name | $description | caught | ${failing:-?} |"
+    fi
+done
+cp "$work/pristine.cpp" collatz1.cpp
+
+if [ "$errors" -ne 0 ] || [ "$missed" -ne 0 ]; then
+    echo "plant-faults: $missed missed, $errors not planted or not built" >&2
+    exit 1
+fi
+echo "plant-faults: every planted fault was caught" >&2

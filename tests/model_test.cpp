@@ -1,0 +1,446 @@
+// SPDX-License-Identifier: MIT
+// Compares collatz with a plain one-step-at-a-time model of the same search on many starts.
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmp.h>
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+void collatz(__mpz_struct *n, __mpz_struct *r);
+
+namespace {
+
+const char *const cycle_message = "\n!!!loop found!!!";
+
+// What one search leaves behind: both arguments and whether it met a cycle.
+struct Outcome {
+    mpz_class first;
+    mpz_class second;
+    bool cycle = false;
+};
+
+bool operator==(const Outcome &left, const Outcome &right)
+{
+    return left.first == right.first && left.second == right.second && left.cycle == right.cycle;
+}
+
+std::string describe(const Outcome &outcome)
+{
+    return "first " + outcome.first.get_str() + ", second " + outcome.second.get_str() +
+           (outcome.cycle ? ", cycle message" : ", no cycle message");
+}
+
+// The model: the plain 3x + 1 map, one step per turn of the loop, each
+// halving removing a single factor 2. It shares the search's rules (the
+// first step multiplies and adds whatever the start is, each such result is
+// measured against the peak, each odd value against the start) but not its
+// shape: the search removes all factors 2 of an iteration in one shift.
+Outcome model(const mpz_class &start)
+{
+    Outcome out;
+    out.second = start; // the peak; its step stays 0 until it is raised
+    mpz_class value = start;
+    mpz_class step = 0;
+    bool triple = true;
+    for (;;) {
+        ++step;
+        if (triple) {
+            value = 3 * value + 1;
+            if (value == out.second) {
+                out.cycle = true;
+                return out;
+            }
+            if (value > out.second) {
+                out.second = value;
+                out.first = step;
+            }
+        } else {
+            value /= 2; // value is even here, so the division is exact for either sign
+        }
+        triple = mpz_odd_p(value.get_mpz_t()) != 0;
+        if (triple && value <= start) {
+            out.cycle = value == start;
+            return out;
+        }
+    }
+}
+
+// The model on its own, against hand traces of the plain map: 7 -> 22 -> 11
+// -> 34 -> 17 -> 52 (step 5) -> 26 -> 13 -> 40 -> 20 -> 10 -> 5; 2 -> 7 (step
+// 1) -> 22 -> 11 -> 34 -> 17 -> 52 (step 6) -> ... -> 1; 0 -> 1 -> 4 -> 2 -> 1
+// -> 4 (the peak again); -3 -> -8 -> -4 -> -2 -> -1 -> -2 (step 5, new peak)
+// -> -1 -> -2 (the peak again); 1 -> 4 -> 2 -> 1 (the start again).
+TEST(Model, FollowsHandTraces)
+{
+    struct Trace {
+        long start;
+        long first;
+        long second;
+        bool cycle;
+    };
+    const Trace traces[] = {
+        {7, 5, 52, false}, {2, 6, 52, false}, {0, 2, 4, true},
+        {-3, 5, -2, true}, {1, 1, 4, true},   {-5, 0, -5, false},
+    };
+    for (const Trace &trace : traces) {
+        const Outcome got = model(mpz_class(trace.start));
+        EXPECT_EQ(got.first, trace.first) << "start " << trace.start;
+        EXPECT_EQ(got.second, trace.second) << "start " << trace.start;
+        EXPECT_EQ(got.cycle, trace.cycle) << "start " << trace.start;
+    }
+}
+
+// Sends file descriptor 1 to one temporary file for the life of the object,
+// so that after each call the bytes it wrote are what the file grew by.
+// Going through the descriptor catches printf and gmp_printf alike; one file
+// for many calls keeps a million of them cheap.
+class StdoutSink {
+  public:
+    StdoutSink()
+    {
+        (void)std::fflush(stdout);
+        file_ = std::tmpfile();
+        saved_ = dup(STDOUT_FILENO);
+        if (file_ != nullptr && saved_ >= 0 && dup2(fileno(file_), STDOUT_FILENO) >= 0) {
+            ok_ = true;
+        }
+    }
+    ~StdoutSink()
+    {
+        restore();
+    }
+    StdoutSink(const StdoutSink &) = delete;
+    StdoutSink &operator=(const StdoutSink &) = delete;
+    StdoutSink(StdoutSink &&) = delete;
+    StdoutSink &operator=(StdoutSink &&) = delete;
+
+    [[nodiscard]] bool ok() const
+    {
+        return ok_;
+    }
+
+    // What reached standard output since the previous call. Flushing an
+    // empty buffer costs no system call, so the common case is one lseek.
+    std::string fresh()
+    {
+        (void)std::fflush(stdout);
+        const off_t end = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+        if (end == seen_) {
+            return "";
+        }
+        if (end < seen_) {
+            return "<standard output shrank>";
+        }
+        std::string text(static_cast<size_t>(end - seen_), '\0');
+        if (pread(fileno(file_), text.data(), text.size(), seen_) !=
+            static_cast<ssize_t>(text.size())) {
+            text = "<unreadable output>";
+        }
+        seen_ = end;
+        return text;
+    }
+
+    // Gives descriptor 1 back; later calls do nothing.
+    void restore()
+    {
+        (void)std::fflush(stdout);
+        if (saved_ >= 0) {
+            (void)dup2(saved_, STDOUT_FILENO);
+            (void)close(saved_);
+            saved_ = -1;
+        }
+        if (file_ != nullptr) {
+            (void)std::fclose(file_);
+            file_ = nullptr;
+        }
+        ok_ = false;
+    }
+
+  private:
+    std::FILE *file_ = nullptr;
+    int saved_ = -1;
+    off_t seen_ = 0;
+    bool ok_ = false;
+};
+
+// Runs collatz on starts one after another and keeps the first few
+// disagreements with the model. Failures are reported only once standard
+// output is back, since GoogleTest writes its messages there.
+class Comparison {
+  public:
+    static constexpr size_t kept = 10;
+
+    // collatz(n, r) with n and r two integers.
+    void separate(const mpz_class &start)
+    {
+        mpz_set(n_, start.get_mpz_t());
+        mpz_set_si(r_, 12345); // a stale value must not survive
+        collatz(n_, r_);
+        Outcome got;
+        got.first = mpz_class(n_);
+        got.second = mpz_class(r_);
+        got.cycle = cycle_seen(start);
+        check(start, got, model(start));
+    }
+
+    // collatz(n, n): the start is read to the end and the peak stays.
+    void same(const mpz_class &start)
+    {
+        mpz_set(n_, start.get_mpz_t());
+        collatz(n_, n_);
+        Outcome got;
+        got.second = mpz_class(n_);
+        got.cycle = cycle_seen(start);
+        Outcome want = model(start);
+        want.first = 0; // not observable: the peak overwrites it
+        check(start, got, want);
+    }
+
+    [[nodiscard]] bool ready() const
+    {
+        return sink_.ok();
+    }
+    // Ends the comparison: standard output is GoogleTest's again.
+    void finish()
+    {
+        sink_.restore();
+    }
+    [[nodiscard]] bool full() const
+    {
+        return mismatches_.size() >= kept;
+    }
+    [[nodiscard]] size_t compared() const
+    {
+        return compared_;
+    }
+    [[nodiscard]] const std::vector<std::string> &mismatches() const
+    {
+        return mismatches_;
+    }
+
+    Comparison()
+    {
+        mpz_init2(n_, 256);
+        mpz_init2(r_, 256);
+    }
+    ~Comparison()
+    {
+        mpz_clear(n_);
+        mpz_clear(r_);
+    }
+    Comparison(const Comparison &) = delete;
+    Comparison &operator=(const Comparison &) = delete;
+    Comparison(Comparison &&) = delete;
+    Comparison &operator=(Comparison &&) = delete;
+
+  private:
+    // Anything but nothing or exactly one cycle message is itself a mismatch.
+    bool cycle_seen(const mpz_class &start)
+    {
+        const std::string out = sink_.fresh();
+        if (!out.empty() && out != cycle_message && !full()) {
+            mismatches_.push_back("start " + start.get_str() + ": collatz wrote \"" + out + "\"");
+        }
+        return !out.empty();
+    }
+
+    void check(const mpz_class &start, const Outcome &got, const Outcome &want)
+    {
+        ++compared_;
+        if (!(got == want) && !full()) {
+            mismatches_.push_back("start " + start.get_str() + ": collatz gave " + describe(got) +
+                                  "; the model gave " + describe(want));
+        }
+    }
+
+    StdoutSink sink_;
+    mpz_t n_;
+    mpz_t r_;
+    size_t compared_ = 0;
+    std::vector<std::string> mismatches_;
+};
+
+void report(Comparison &comparison, size_t expected_count)
+{
+    comparison.finish();
+    for (const std::string &mismatch : comparison.mismatches()) {
+        ADD_FAILURE() << mismatch;
+    }
+    if (comparison.full()) {
+        ADD_FAILURE() << "stopped after the first " << Comparison::kept << " mismatches";
+    } else {
+        EXPECT_EQ(comparison.compared(), expected_count);
+    }
+}
+
+// Every start of a range of machine integers.
+struct Range {
+    long first;
+    long last;
+};
+
+void PrintTo(const Range &range, std::ostream *out)
+{
+    *out << "[" << range.first << ", " << range.last << "]";
+}
+
+class ModelRange : public testing::TestWithParam<Range> {};
+
+TEST_P(ModelRange, AgreesOnEveryStart)
+{
+    const Range range = GetParam();
+    Comparison comparison;
+    ASSERT_TRUE(comparison.ready()) << "cannot send standard output to a temporary file";
+    mpz_class start;
+    for (long each = range.first; each <= range.last && !comparison.full(); ++each) {
+        start = each;
+        comparison.separate(start);
+    }
+    report(comparison, static_cast<size_t>(range.last - range.first + 1));
+}
+
+// [-100000, 1000000] in pieces that CTest can spread over the cores.
+const Range ranges[] = {
+    {-100000, -1},    {0, 199999},      {200000, 399999},
+    {400000, 599999}, {600000, 799999}, {800000, 1000000},
+};
+
+std::string range_name(const testing::TestParamInfo<Range> &info)
+{
+    const auto bound = [](long value) {
+        return value < 0 ? "minus" + std::to_string(-value) : std::to_string(value);
+    };
+    return bound(info.param.first) + "_to_" + bound(info.param.last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ModelRange, testing::ValuesIn(ranges), range_name);
+
+// Pseudo-random big starts. GMP's own generator with a fixed seed gives the
+// same starts on every platform, so a failure can be replayed.
+class RandomStarts {
+  public:
+    explicit RandomStarts(unsigned long seed)
+    {
+        gmp_randinit_default(state_);
+        gmp_randseed_ui(state_, seed);
+    }
+    ~RandomStarts()
+    {
+        gmp_randclear(state_);
+    }
+    RandomStarts(const RandomStarts &) = delete;
+    RandomStarts &operator=(const RandomStarts &) = delete;
+    RandomStarts(RandomStarts &&) = delete;
+    RandomStarts &operator=(RandomStarts &&) = delete;
+
+    // A number in [low, high].
+    unsigned long between(unsigned long low, unsigned long high)
+    {
+        return low + gmp_urandomm_ui(state_, high - low + 1);
+    }
+
+    // Exactly bits bits, uniform below the top one.
+    mpz_class uniform(mp_bitcnt_t bits)
+    {
+        mpz_class value;
+        mpz_urandomb(value.get_mpz_t(), state_, bits - 1);
+        mpz_setbit(value.get_mpz_t(), bits - 1);
+        return value;
+    }
+
+    // Long runs of ones and zeros, the shape that makes trajectories climb.
+    mpz_class runs(mp_bitcnt_t bits)
+    {
+        mpz_class value;
+        mpz_rrandomb(value.get_mpz_t(), state_, bits);
+        return value;
+    }
+
+  private:
+    gmp_randstate_t state_;
+};
+
+// Odd and even starts of 64 to 4096 bits, half uniform, half with long runs.
+TEST(ModelRandom, AgreesOnBigStartsOfEitherParity)
+{
+    const size_t count = 2000;
+    RandomStarts random(20240601);
+    Comparison comparison;
+    ASSERT_TRUE(comparison.ready()) << "cannot send standard output to a temporary file";
+    for (size_t i = 0; i < count && !comparison.full(); ++i) {
+        const mp_bitcnt_t bits = random.between(64, 4096);
+        mpz_class start = i % 4 < 2 ? random.uniform(bits) : random.runs(bits);
+        if (i % 2 == 0) {
+            mpz_setbit(start.get_mpz_t(), 0);
+        } else {
+            mpz_clrbit(start.get_mpz_t(), 0);
+        }
+        comparison.separate(start);
+    }
+    report(comparison, count);
+}
+
+// A start whose low k bits are all 1 climbs through k multiply-and-adds with
+// a single halving each before it can fall: the longest searches per bit.
+TEST(ModelRandom, AgreesOnLongClimbs)
+{
+    const size_t count = 300;
+    RandomStarts random(7);
+    Comparison comparison;
+    ASSERT_TRUE(comparison.ready()) << "cannot send standard output to a temporary file";
+    for (size_t i = 0; i < count && !comparison.full(); ++i) {
+        const mp_bitcnt_t bits = random.between(64, 4096);
+        const mp_bitcnt_t ones = random.between(bits / 8, bits);
+        mpz_class start = random.uniform(bits);
+        start |= (mpz_class(1) << ones) - 1;
+        comparison.separate(start);
+    }
+    report(comparison, count);
+}
+
+// Negative starts of up to 2000 bits, including the small ones near the
+// negative cycles (-1, -5, -17), which end on the start or the peak.
+TEST(ModelRandom, AgreesOnNegativeStarts)
+{
+    const size_t count = 1500;
+    RandomStarts random(1999);
+    Comparison comparison;
+    ASSERT_TRUE(comparison.ready()) << "cannot send standard output to a temporary file";
+    for (size_t i = 0; i < count && !comparison.full(); ++i) {
+        const mp_bitcnt_t bits = random.between(2, 2000);
+        mpz_class start = i % 2 == 0 ? random.uniform(bits) : random.runs(bits);
+        start = -start;
+        comparison.separate(start);
+    }
+    report(comparison, count);
+}
+
+// One integer as both arguments, over every kind of start above and the
+// small ones that end on each of the three exits.
+TEST(ModelRandom, AgreesWithOneIntegerAsBothArguments)
+{
+    const size_t count = 1000;
+    RandomStarts random(42);
+    Comparison comparison;
+    ASSERT_TRUE(comparison.ready()) << "cannot send standard output to a temporary file";
+    for (long each = -300; each <= 300; ++each) {
+        comparison.same(mpz_class(each));
+    }
+    for (size_t i = 0; i < count && !comparison.full(); ++i) {
+        const mp_bitcnt_t bits = random.between(64, i % 3 == 2 ? 2000 : 4096);
+        mpz_class start = i % 2 == 0 ? random.uniform(bits) : random.runs(bits);
+        if (i % 3 == 2) {
+            start = -start;
+        }
+        comparison.same(start);
+    }
+    report(comparison, count + 601);
+}
+
+} // namespace
