@@ -6,7 +6,7 @@
 set -euo pipefail
 
 # Every Debian package the build and the whole test suite use, in one list.
-packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev libbenchmark-dev valgrind
+packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev libbenchmark-dev git valgrind
     clang-tidy cppcheck clang-format gcovr lintian mandoc groff-base dpkg-dev file)
 
 die() {
