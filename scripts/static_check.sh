@@ -57,6 +57,8 @@ cppcheck)
 clang-format)
     formatted=()
     mapfile -t formatted < <(tree_files '*.cpp' '*.cc' '*.h' '*.hpp')
+    # With no file named, clang-format would format standard input and pass.
+    [ ${#formatted[@]} -gt 0 ] || die "no C++ file to format found in $(pwd)"
     echo "clang-format: ${formatted[*]}"
     "$tool" --dry-run --Werror "${formatted[@]}" ||
         die "files differ from .clang-format's layout; fix with: clang-format -i FILE"
