@@ -26,8 +26,11 @@ template <typename Action> std::string stdout_of(Action action)
         return "";
     }
     EXPECT_EQ(std::fflush(stdout), 0);
+    // Were the redirection to fail, the output would escape and an empty
+    // capture would pass every case that expects no cycle message.
     const int saved = dup(STDOUT_FILENO);
-    dup2(fileno(sink), STDOUT_FILENO);
+    EXPECT_TRUE(saved >= 0 && dup2(fileno(sink), STDOUT_FILENO) >= 0)
+        << "cannot send standard output to a temporary file";
     action();
     EXPECT_EQ(std::fflush(stdout), 0);
     dup2(saved, STDOUT_FILENO);
