@@ -2,7 +2,7 @@
 // Compares collatz with a plain one-step-at-a-time model of the same search on many starts.
 
 #include <cstdio>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
