@@ -132,9 +132,12 @@ for fault in "${faults[@]}"; do
         echo "| $name | $description | MISSED | |"
         missed=$((missed + 1))
     else
+        # awk keeps the first two itself: a "head" closing the pipe early
+        # could kill awk with SIGPIPE, which pipefail and set -e turn into an exit.
         failing=$(awk '/tests FAILED:/ { list = 1; next }
-            list && /^[ \t]*[0-9]+ - / { sub(/^[ \t]*[0-9]+ - /, ""); sub(/ \(.*$/, ""); print }' "$work/test.log" |
-            head -n 2 | paste -sd ' ' -)
+            list && shown < 2 && /^[ \t]*[0-9]+ - / {
+                sub(/^[ \t]*[0-9]+ - /, ""); sub(/ \(.*$/, ""); print; shown++ }' "$work/test.log" |
+            paste -sd ' ' -)
         echo "| $name | $description | caught | ${failing:-?} |"
     fi
 done
