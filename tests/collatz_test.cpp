@@ -67,23 +67,24 @@ void PrintTo(const Search &search, std::ostream *out)
 }
 
 // Expected values: the built-in start's peak and step were computed twice,
-// independently of this program; the small starts are traced by hand, e.g.
+// independently of this program; 27 by a separate few-line script; the other
+// small starts are traced by hand, e.g.
 // 7 -> 22 -> 11 -> 34 -> 17 -> 52 (step 5, the peak) -> 26 -> 13 -> 40 -> 20 -> 10 -> 5
 // (step 11, below 7). Between them they reach all three exits of the search.
 const Search searches[] = {
     {"23035537407", "196", "68838156641548227040", false}, // the built-in start
-    {"3", "3", "16", false},   // 10, 5, 16, 8, 4, 2, 1: ends below the start
-    {"5", "1", "16", false},   // 16, then 1 at step 5
-    {"7", "5", "52", false},   // three new peaks over four iterations
-    {"15", "7", "160", false}, // peak 160 at step 7, ends on 5 at step 12
-    {"27", "77", "9232", false},
-    {"1", "1", "4", true},    // 4, then 1 at step 3: back on the start
-    {"0", "2", "4", true},    // 1 (no halving), 4, 1, then 4 again: meets its peak
-    {"2", "6", "52", false},  // even: 7 at step 1 with no halving, peak 52 at step 6
-    {"-1", "0", "-1", true},  // -2, -1: back on the start, the peak never raised
-    {"-5", "0", "-5", false}, // -14, -7: below the start after one iteration
-    {"-7", "0", "-7", true},  // -20, -5, -14, -7: back on the start
-    {"-3", "5", "-2", true},  // -8, -1, -2 (new peak at step 5), -1, -2: meets its peak
+    {"3", "3", "16", false},     // 10, 5, 16, 8, 4, 2, 1: ends below the start
+    {"5", "1", "16", false},     // 16, then 1 at step 5
+    {"7", "5", "52", false},     // three new peaks over four iterations
+    {"15", "7", "160", false},   // peak 160 at step 7, ends on 5 at step 12
+    {"27", "77", "9232", false}, // the classic long climb: 9232 at step 77, ends on 23 at step 96
+    {"1", "1", "4", true},       // 4, then 1 at step 3: back on the start
+    {"0", "2", "4", true},       // 1 (no halving), 4, 1, then 4 again: meets its peak
+    {"2", "6", "52", false},     // even: 7 at step 1 with no halving, peak 52 at step 6
+    {"-1", "0", "-1", true},     // -2, -1: back on the start, the peak never raised
+    {"-5", "0", "-5", false},    // -14, -7: below the start after one iteration
+    {"-7", "0", "-7", true},     // -20, -5, -14, -7: back on the start
+    {"-3", "5", "-2", true},     // -8, -1, -2 (new peak at step 5), -1, -2: meets its peak
 };
 
 class CollatzSearch : public testing::TestWithParam<Search> {
