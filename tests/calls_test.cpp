@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Records every GMP call of one search and compares it with the prescribed sequence.
+// Records every GMP call of one search and compares it with the sequence written out by hand.
 //
 // This file is linked with -Wl,--wrap for each GMP function the program uses,
 // so the program's calls reach the __wrap_ functions below, which note the
@@ -209,7 +209,7 @@ const char *const search_of_7[] = {
     "clear(value)",
 };
 
-TEST(CollatzCalls, SearchOf7MakesExactlyThePrescribedCallsInPlace)
+TEST(CollatzCalls, SearchOf7MakesExactlyTheseCallsInPlace)
 {
     mpz_t n;
     mpz_t r;
