@@ -15,9 +15,9 @@
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>
-#include <unistd.h>
 
 #include "naive.h"
+#include "stdout_sink.h"
 
 void collatz(__mpz_struct *n, __mpz_struct *r);
 
@@ -88,35 +88,16 @@ void make_start(mpz_ptr start, const Case &c, gmp_randstate_t random)
     }
 }
 
-// Runs search with file descriptor 1 sent to a temporary file and returns
-// what reached it: the cycle message is the only thing a search may write.
+// Runs search and returns what it wrote to standard output: the cycle
+// message is the only thing a search may write.
 template <typename Search> std::string stdout_of(Search search)
 {
-    std::FILE *sink = std::tmpfile();
-    if (sink == nullptr) {
-        die_errno("cannot create a temporary file");
-    }
-    if (std::fflush(stdout) != 0) {
-        die_errno("cannot flush standard output");
-    }
-    const int saved = dup(STDOUT_FILENO);
-    if (saved < 0 || dup2(fileno(sink), STDOUT_FILENO) < 0) {
-        die_errno("cannot redirect standard output");
+    StdoutSink sink;
+    if (!sink.ok()) {
+        die_errno("cannot send standard output to a temporary file");
     }
     search();
-    if (std::fflush(stdout) != 0 || dup2(saved, STDOUT_FILENO) < 0 || close(saved) != 0) {
-        die_errno("cannot restore standard output");
-    }
-
-    std::string text;
-    std::rewind(sink);
-    for (int ch = std::fgetc(sink); ch != EOF; ch = std::fgetc(sink)) {
-        text.push_back(static_cast<char>(ch));
-    }
-    if (std::ferror(sink) != 0 || std::fclose(sink) != 0) {
-        die_errno("cannot read the temporary file");
-    }
-    return text;
+    return sink.fresh();
 }
 
 // Runs both searches on start and stops the program unless they leave the

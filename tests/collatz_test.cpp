@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Checks what collatz leaves in its two arguments and whether it writes the cycle message.
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 
 #include <gmp.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+
+#include "stdout_sink.h"
 
 void collatz(__mpz_struct *n, __mpz_struct *r);
 
@@ -15,34 +15,15 @@ namespace {
 
 const char *const cycle_message = "\n!!!loop found!!!";
 
-// Runs f with file descriptor 1 sent to a temporary file and returns what
-// reached it. Going through the descriptor, not the FILE, catches output from
-// both printf and gmp_printf whatever buffering stdout has.
+// Runs action and returns what it wrote to standard output.
 template <typename Action> std::string stdout_of(Action action)
 {
-    std::FILE *sink = std::tmpfile();
-    EXPECT_NE(sink, nullptr);
-    if (sink == nullptr) {
-        return "";
-    }
-    EXPECT_EQ(std::fflush(stdout), 0);
+    StdoutSink sink;
     // Were the redirection to fail, the output would escape and an empty
     // capture would pass every case that expects no cycle message.
-    const int saved = dup(STDOUT_FILENO);
-    EXPECT_TRUE(saved >= 0 && dup2(fileno(sink), STDOUT_FILENO) >= 0)
-        << "cannot send standard output to a temporary file";
+    EXPECT_TRUE(sink.ok()) << "cannot send standard output to a temporary file";
     action();
-    EXPECT_EQ(std::fflush(stdout), 0);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-
-    std::string text;
-    std::rewind(sink);
-    for (int ch = std::fgetc(sink); ch != EOF; ch = std::fgetc(sink)) {
-        text.push_back(static_cast<char>(ch));
-    }
-    EXPECT_EQ(std::fclose(sink), 0);
-    return text;
+    return sink.fresh();
 }
 
 std::string decimal(mpz_srcptr number)

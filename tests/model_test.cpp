@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Compares collatz with a plain one-step-at-a-time model of the same search on many starts.
 
-#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,8 +8,8 @@
 #include <gmp.h>
 #include <gmpxx.h>
 #include <gtest/gtest.h>
-#include <sys/types.h>
-#include <unistd.h>
+
+#include "stdout_sink.h"
 
 void collatz(__mpz_struct *n, __mpz_struct *r);
 
@@ -95,79 +94,6 @@ TEST(Model, FollowsHandTraces)
         EXPECT_EQ(got.cycle, trace.cycle) << "start " << trace.start;
     }
 }
-
-// Sends file descriptor 1 to one temporary file for the life of the object,
-// so that after each call the bytes it wrote are what the file grew by.
-// Going through the descriptor catches printf and gmp_printf alike; one file
-// for many calls keeps a million of them cheap.
-class StdoutSink {
-  public:
-    StdoutSink()
-    {
-        (void)std::fflush(stdout);
-        file_ = std::tmpfile();
-        saved_ = dup(STDOUT_FILENO);
-        if (file_ != nullptr && saved_ >= 0 && dup2(fileno(file_), STDOUT_FILENO) >= 0) {
-            ok_ = true;
-        }
-    }
-    ~StdoutSink()
-    {
-        restore();
-    }
-    StdoutSink(const StdoutSink &) = delete;
-    StdoutSink &operator=(const StdoutSink &) = delete;
-    StdoutSink(StdoutSink &&) = delete;
-    StdoutSink &operator=(StdoutSink &&) = delete;
-
-    [[nodiscard]] bool ok() const
-    {
-        return ok_;
-    }
-
-    // What reached standard output since the previous call. Flushing an
-    // empty buffer costs no system call, so the common case is one lseek.
-    std::string fresh()
-    {
-        (void)std::fflush(stdout);
-        const off_t end = lseek(STDOUT_FILENO, 0, SEEK_CUR);
-        if (end == seen_) {
-            return "";
-        }
-        if (end < seen_) {
-            return "<standard output shrank>";
-        }
-        std::string text(static_cast<size_t>(end - seen_), '\0');
-        if (pread(fileno(file_), text.data(), text.size(), seen_) !=
-            static_cast<ssize_t>(text.size())) {
-            text = "<unreadable output>";
-        }
-        seen_ = end;
-        return text;
-    }
-
-    // Gives descriptor 1 back; later calls do nothing.
-    void restore()
-    {
-        (void)std::fflush(stdout);
-        if (saved_ >= 0) {
-            (void)dup2(saved_, STDOUT_FILENO);
-            (void)close(saved_);
-            saved_ = -1;
-        }
-        if (file_ != nullptr) {
-            (void)std::fclose(file_);
-            file_ = nullptr;
-        }
-        ok_ = false;
-    }
-
-  private:
-    std::FILE *file_ = nullptr;
-    int saved_ = -1;
-    off_t seen_ = 0;
-    bool ok_ = false;
-};
 
 // Runs collatz on starts one after another and keeps the first few
 // disagreements with the model. Failures are reported only once standard
@@ -366,81 +292,84 @@ class RandomStarts {
     gmp_randstate_t state_;
 };
 
-// Odd and even starts of 64 to 4096 bits, half uniform, half with long runs.
-TEST(ModelRandom, AgreesOnBigStartsOfEitherParity)
+// How a start reaches collatz: as two integers, or as one passed twice.
+enum class Passing { separate, same };
+
+// Compares collatz with the model on count starts, the i-th drawn by
+// draw(random, i) from a generator seeded with seed.
+template <typename Draw>
+void compare_drawn(unsigned long seed, size_t count, Passing passing, Draw draw)
 {
-    const size_t count = 2000;
-    RandomStarts random(20240601);
+    RandomStarts random(seed);
     Comparison comparison;
     ASSERT_TRUE(comparison.ready()) << "cannot send standard output to a temporary file";
     for (size_t i = 0; i < count && !comparison.full(); ++i) {
+        const mpz_class start = draw(random, i);
+        if (passing == Passing::same) {
+            comparison.same(start);
+        } else {
+            comparison.separate(start);
+        }
+    }
+    report(comparison, count);
+}
+
+// Odd and even starts of 64 to 4096 bits, half uniform, half with long runs.
+TEST(ModelRandom, AgreesOnBigStartsOfEitherParity)
+{
+    compare_drawn(20240601, 2000, Passing::separate, [](RandomStarts &random, size_t index) {
         const mp_bitcnt_t bits = random.between(64, 4096);
-        mpz_class start = i % 4 < 2 ? random.uniform(bits) : random.runs(bits);
-        if (i % 2 == 0) {
+        mpz_class start = index % 4 < 2 ? random.uniform(bits) : random.runs(bits);
+        if (index % 2 == 0) {
             mpz_setbit(start.get_mpz_t(), 0);
         } else {
             mpz_clrbit(start.get_mpz_t(), 0);
         }
-        comparison.separate(start);
-    }
-    report(comparison, count);
+        return start;
+    });
 }
 
 // A start whose low k bits are all 1 climbs through k multiply-and-adds with
 // a single halving each before it can fall: the longest searches per bit.
 TEST(ModelRandom, AgreesOnLongClimbs)
 {
-    const size_t count = 300;
-    RandomStarts random(7);
-    Comparison comparison;
-    ASSERT_TRUE(comparison.ready()) << "cannot send standard output to a temporary file";
-    for (size_t i = 0; i < count && !comparison.full(); ++i) {
+    compare_drawn(7, 300, Passing::separate, [](RandomStarts &random, size_t /*index*/) {
         const mp_bitcnt_t bits = random.between(64, 4096);
         const mp_bitcnt_t ones = random.between(bits / 8, bits);
         mpz_class start = random.uniform(bits);
         start |= (mpz_class(1) << ones) - 1;
-        comparison.separate(start);
-    }
-    report(comparison, count);
+        return start;
+    });
 }
 
 // Negative starts of up to 2000 bits, including the small ones near the
 // negative cycles (-1, -5, -17), which end on the start or the peak.
 TEST(ModelRandom, AgreesOnNegativeStarts)
 {
-    const size_t count = 1500;
-    RandomStarts random(1999);
-    Comparison comparison;
-    ASSERT_TRUE(comparison.ready()) << "cannot send standard output to a temporary file";
-    for (size_t i = 0; i < count && !comparison.full(); ++i) {
+    compare_drawn(1999, 1500, Passing::separate, [](RandomStarts &random, size_t index) {
         const mp_bitcnt_t bits = random.between(2, 2000);
-        mpz_class start = i % 2 == 0 ? random.uniform(bits) : random.runs(bits);
-        start = -start;
-        comparison.separate(start);
-    }
-    report(comparison, count);
+        const mpz_class start = index % 2 == 0 ? random.uniform(bits) : random.runs(bits);
+        return mpz_class(-start);
+    });
 }
 
-// One integer as both arguments, over every kind of start above and the
-// small ones that end on each of the three exits.
+// One integer as both arguments: first every start in [-300, 300], which
+// reach each of the three exits, then big starts of every kind above.
 TEST(ModelRandom, AgreesWithOneIntegerAsBothArguments)
 {
-    const size_t count = 1000;
-    RandomStarts random(42);
-    Comparison comparison;
-    ASSERT_TRUE(comparison.ready()) << "cannot send standard output to a temporary file";
-    for (long each = -300; each <= 300; ++each) {
-        comparison.same(mpz_class(each));
-    }
-    for (size_t i = 0; i < count && !comparison.full(); ++i) {
-        const mp_bitcnt_t bits = random.between(64, i % 3 == 2 ? 2000 : 4096);
-        mpz_class start = i % 2 == 0 ? random.uniform(bits) : random.runs(bits);
-        if (i % 3 == 2) {
+    constexpr long small = 300;
+    constexpr size_t small_count = 2 * small + 1;
+    compare_drawn(42, small_count + 1000, Passing::same, [](RandomStarts &random, size_t index) {
+        if (index < small_count) {
+            return mpz_class(static_cast<long>(index) - small);
+        }
+        const mp_bitcnt_t bits = random.between(64, index % 3 == 2 ? 2000 : 4096);
+        mpz_class start = index % 2 == 0 ? random.uniform(bits) : random.runs(bits);
+        if (index % 3 == 2) {
             start = -start;
         }
-        comparison.same(start);
-    }
-    report(comparison, count + 601);
+        return start;
+    });
 }
 
 } // namespace
