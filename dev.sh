@@ -1,23 +1,26 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Builds, runs and tests collatz1 through the CMake presets, installing what it needs on Debian.
-# usage: ./dev.sh run     build the program (release preset) and run it
+# usage: ./dev.sh run     build the program alone (program preset) and run it
 #        ./dev.sh test    build and run the whole test suite
 set -euo pipefail
 
-# Every Debian package the build and the whole test suite use, in one list.
-packages=(g++ cmake ninja-build pkg-config libgmp-dev libgtest-dev libbenchmark-dev git valgrind
-    clang-tidy cppcheck clang-format gcovr lintian mandoc groff-base dpkg-dev file)
+# What building and running the program needs, and nothing more.
+run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
+# What the whole test suite needs besides: the test and benchmark libraries, the gates' tools, and
+# the tools that check the manual page and the Debian package.
+test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev valgrind clang-tidy cppcheck
+    clang-format gcovr lintian mandoc groff-base dpkg-dev file)
 
 die() {
     echo "dev.sh: $*" >&2
     exit 1
 }
 
-# Installs the missing packages when running as root; otherwise names them and stops.
+# Installs the given packages that are missing when running as root; otherwise names them and stops.
 ensure_packages() {
     local missing=() pkg
-    for pkg in "${packages[@]}"; do
+    for pkg in "$@"; do
         if ! dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
             missing+=("$pkg")
         fi
@@ -32,12 +35,22 @@ ensure_packages() {
         die "could not install: ${missing[*]}"
 }
 
+# Configures (once: the build reconfigures itself when a CMake file changes) and builds the
+# program alone, keeping CMake's and Ninja's output to show it only when a step fails.
+build_program() {
+    local log=build/program.log
+    mkdir -p build
+    if [ ! -f build/program/CMakeCache.txt ]; then
+        cmake --preset program >"$log" 2>&1 || { cat "$log" >&2; die "configuring the program failed"; }
+    fi
+    cmake --build --preset program >"$log" 2>&1 || { cat "$log" >&2; die "building the program failed"; }
+}
+
 run_program() {
-    cmake --preset release
-    cmake --build --preset release --target collatz1
+    build_program
     # The report ends without a newline; add one so that the prompt starts on its own line.
     local status=0
-    build/release/collatz1 || status=$?
+    build/program/collatz1 || status=$?
     echo
     return "$status"
 }
@@ -57,11 +70,11 @@ run_tests() {
 cd "$(dirname "${BASH_SOURCE[0]}")"
 case "${1:-}" in
 run)
-    ensure_packages
+    ensure_packages "${run_packages[@]}"
     run_program
     ;;
 test)
-    ensure_packages
+    ensure_packages "${test_packages[@]}"
     run_tests
     ;;
 *) die "usage: ./dev.sh run | ./dev.sh test" ;;

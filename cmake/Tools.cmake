@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: MIT
+# The outside tools that tests call, looked for once at configure time. A developer's preset sets
+# COLLATZ1_REQUIRE_TOOLS, and there a missing tool stops the configure step with the package to
+# install; a plain build leaves out the tests whose tool is missing and says which and why, so
+# that no test fails later with "not found".
+
+option(COLLATZ1_REQUIRE_TOOLS
+       "Stop configuring when a tool that a test calls is missing, instead of leaving the test out" OFF)
+
+# collatz1_find_tool(VAR PROGRAM PACKAGE): the path of PROGRAM in VAR (cached, so that it can be
+# given by hand), or VAR-NOTFOUND; PACKAGE is the Debian package that provides it.
+function(collatz1_find_tool var program package)
+  find_program(${var} ${program})
+  set_property(GLOBAL PROPERTY collatz1_tool_${var} "${program} (Debian package ${package})")
+  if(NOT ${var} AND COLLATZ1_REQUIRE_TOOLS)
+    message(FATAL_ERROR "${program} is missing; install it with: apt-get install ${package}")
+  endif()
+endfunction()
+
+# collatz1_add_test(NAME NEEDS VAR... COMMAND ...): add_test(NAME ... COMMAND ...) when every tool
+# VAR (found by collatz1_find_tool) is there; otherwise the test is not registered, and configure
+# says so. Returns in collatz1_test_added whether it was.
+function(collatz1_add_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS;COMMAND")
+  set(missing)
+  foreach(var IN LISTS arg_NEEDS)
+    if(NOT ${var})
+      get_property(what GLOBAL PROPERTY collatz1_tool_${var})
+      list(APPEND missing "${what}")
+    endif()
+  endforeach()
+  if(missing)
+    list(JOIN missing ", " missing)
+    message(STATUS "Test ${name} is not registered: missing ${missing}")
+    set(collatz1_test_added FALSE PARENT_SCOPE)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${arg_COMMAND})
+  set(collatz1_test_added TRUE PARENT_SCOPE)
+endfunction()
