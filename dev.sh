@@ -7,10 +7,10 @@ set -euo pipefail
 
 # What building and running the program needs, and nothing more.
 run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
-# What the whole test suite needs besides: the test and benchmark libraries, the gates' tools, and
-# the tools that check the manual page and the Debian package.
+# What the whole test suite needs besides: the test and benchmark libraries, the gates' tools,
+# the tools that check the manual page and the Debian package, and make for the plain CMake road.
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev valgrind clang-tidy cppcheck
-    clang-format gcovr lintian mandoc groff-base dpkg-dev file)
+    clang-format gcovr lintian mandoc groff-base dpkg-dev file make)
 
 die() {
     echo "dev.sh: $*" >&2
@@ -55,16 +55,38 @@ run_program() {
     return "$status"
 }
 
+# Runs one step of the test command; a failing step ends the run, naming the step.
+step() {
+    local what=$1
+    shift
+    "$@" || die "$what failed (output above)"
+}
+
+# The road a C++ user takes first: no preset, CMake's default generator, a build directory of
+# the user's naming outside the tree, CTest run plainly. It must pass with what it registers.
+plain_road() {
+    local dir status=0
+    dir=$(mktemp -d) || return 1
+    { cmake -S . -B "$dir/out" && cmake --build "$dir/out" -j "$(nproc)" &&
+        ctest --test-dir "$dir/out" --output-on-failure; } || status=$?
+    rm -rf "$dir"
+    return "$status"
+}
+
 run_tests() {
-    # ci: the suite, memcheck, clang-tidy, cppcheck and clang-format.
-    cmake --workflow --preset ci
+    # The suite, memcheck, clang-tidy, cppcheck, clang-format and the license lines.
+    step "the ci workflow" cmake --workflow --preset ci
     # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-    cmake --workflow --preset sanitize
-    # The suite again with coverage counts, then the 100% line and branch check.
-    cmake --workflow --preset coverage
+    step "the sanitize workflow" cmake --workflow --preset sanitize
+    # The suite again with coverage counts, ending with the 100% line and branch gate. CTest is
+    # run plainly, not through the test preset, since the gate must be right however it runs.
+    step "configuring the coverage build" cmake --preset coverage
+    step "building the coverage build" cmake --build --preset coverage
+    step "the coverage suite" ctest --test-dir build/coverage -j "$(nproc)" --output-on-failure
     # The Debian package, built with dpkg-buildflags' hardening, checked and run unpacked.
-    cmake --workflow --preset package
-    tests/deb_test.sh build/package
+    step "the package workflow" cmake --workflow --preset package
+    step "the package check" tests/deb_test.sh build/package
+    step "the plain CMake road" plain_road
 }
 
 cd "$(dirname "${BASH_SOURCE[0]}")"

@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Optional instrumentation of every target (sanitizers, coverage) and the
 # checks that run as tests over the whole tree (memcheck, clang-tidy,
-# cppcheck, clang-format, the coverage report). Each is off by default and
-# turned on by the presets that want it, so a plain build needs none of the
-# tools; a gate that is on and cannot find its tool stops the configure step.
+# cppcheck, clang-format, the license lines, the coverage report). Each is off
+# by default and turned on by the developers' presets, so a plain build needs
+# none of the tools; the tools are looked for as cmake/Tools.cmake says.
 
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
-option(COLLATZ1_COVERAGE "Build every target with gcc's coverage instrumentation" OFF)
+option(COLLATZ1_COVERAGE "Build every target with coverage instrumentation (gcc or clang)" OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
 option(COLLATZ1_STATIC_CHECKS "Run clang-tidy, cppcheck and clang-format over every C++ file as tests" OFF)
 
@@ -41,49 +41,98 @@ function(collatz1_program_object target)
   endif()
 endfunction()
 
+# The properties that make a test part of the suite that the coverage gate judges: it runs after
+# the counts are reset, and the report waits for it. Every test but the gate's own two gets them:
+# gtest_discover_tests(... PROPERTIES ${COLLATZ1_SUITE_PROPERTIES}) for discovered tests, and
+# collatz1_join_suite() at the end of each directory for the others.
+#
+# The report requires a fixture that every test of the suite sets up, rather than cleaning up
+# after them: CTest then runs it after the whole suite however it orders the tests, and pulls the
+# whole suite in when the report is asked for alone, while a run of part of the suite (-R,
+# --rerun-failed) leaves the report out instead of failing it for lines it did not ask to run.
+set(COLLATZ1_SUITE_PROPERTIES)
+if(COLLATZ1_COVERAGE)
+  set(COLLATZ1_SUITE_PROPERTIES
+      FIXTURES_REQUIRED collatz1_coverage_reset FIXTURES_SETUP collatz1_coverage_counts)
+endif()
+
+function(collatz1_join_suite)
+  if(NOT COLLATZ1_COVERAGE)
+    return()
+  endif()
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  list(REMOVE_ITEM tests coverage.reset coverage.report)
+  if(tests)
+    set_tests_properties(${tests} PROPERTIES ${COLLATZ1_SUITE_PROPERTIES})
+  endif()
+endfunction()
+
+# The gcov that reads the compiler's counts: gcc's own of the same version, or llvm-cov's gcov
+# mode for clang; gcovr runs it as given.
+function(collatz1_find_gcov)
+  string(REGEX MATCH "^[0-9]+" major "${CMAKE_CXX_COMPILER_VERSION}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    collatz1_find_tool(COLLATZ1_GCOV gcov-${major} gcc-${major})
+    set(COLLATZ1_GCOV_COMMAND "${COLLATZ1_GCOV}" PARENT_SCOPE)
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    collatz1_find_tool(COLLATZ1_GCOV llvm-cov-${major} llvm-${major})
+    set(COLLATZ1_GCOV_COMMAND "${COLLATZ1_GCOV} gcov" PARENT_SCOPE)
+  else()
+    message(FATAL_ERROR "COLLATZ1_COVERAGE needs gcc or clang, not ${CMAKE_CXX_COMPILER_ID}")
+  endif()
+endfunction()
+
 # Tests over the whole tree and over the built program; called once the
 # targets exist.
 function(collatz1_quality_tests)
   set(scripts ${PROJECT_SOURCE_DIR}/scripts)
 
   if(COLLATZ1_MEMCHECK)
-    find_program(VALGRIND_EXECUTABLE valgrind REQUIRED)
+    collatz1_find_tool(COLLATZ1_VALGRIND valgrind valgrind)
     foreach(case report full)
-      add_test(NAME memcheck.${case}
-               COMMAND ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${VALGRIND_EXECUTABLE} $<TARGET_FILE:collatz1> ${case})
-      set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
+      collatz1_add_test(memcheck.${case} NEEDS COLLATZ1_VALGRIND COMMAND
+        ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${COLLATZ1_VALGRIND} $<TARGET_FILE:collatz1> ${case})
+      if(collatz1_test_added)
+        set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
+      endif()
     endforeach()
   endif()
 
   if(COLLATZ1_STATIC_CHECKS)
-    find_program(GIT_EXECUTABLE git REQUIRED)
-    find_program(CLANG_TIDY_EXECUTABLE clang-tidy REQUIRED)
-    find_program(CPPCHECK_EXECUTABLE cppcheck REQUIRED)
-    find_program(CLANG_FORMAT_EXECUTABLE clang-format REQUIRED)
     if(NOT CMAKE_EXPORT_COMPILE_COMMANDS)
       message(FATAL_ERROR "COLLATZ1_STATIC_CHECKS needs CMAKE_EXPORT_COMPILE_COMMANDS for clang-tidy")
     endif()
-    add_test(NAME static.clang_tidy
-             COMMAND ${scripts}/static_check.sh clang-tidy ${CLANG_TIDY_EXECUTABLE} ${PROJECT_BINARY_DIR})
-    add_test(NAME static.cppcheck
-             COMMAND ${scripts}/static_check.sh cppcheck ${CPPCHECK_EXECUTABLE})
-    add_test(NAME static.clang_format
-             COMMAND ${scripts}/static_check.sh clang-format ${CLANG_FORMAT_EXECUTABLE})
-    set_tests_properties(static.clang_tidy static.cppcheck static.clang_format PROPERTIES
-                         WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} TIMEOUT 900)
+    set(check ${scripts}/static_check.sh ${PROJECT_SOURCE_DIR})
+    collatz1_find_tool(COLLATZ1_CLANG_TIDY clang-tidy clang-tidy)
+    collatz1_find_tool(COLLATZ1_CPPCHECK cppcheck cppcheck)
+    collatz1_find_tool(COLLATZ1_CLANG_FORMAT clang-format clang-format)
+    collatz1_add_test(static.clang_tidy NEEDS COLLATZ1_CLANG_TIDY
+                      COMMAND ${check} clang-tidy ${COLLATZ1_CLANG_TIDY} ${PROJECT_BINARY_DIR})
+    collatz1_add_test(static.cppcheck NEEDS COLLATZ1_CPPCHECK
+                      COMMAND ${check} cppcheck ${COLLATZ1_CPPCHECK})
+    collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
+                      COMMAND ${check} clang-format ${COLLATZ1_CLANG_FORMAT})
+    add_test(NAME static.license COMMAND ${check} license)
+    get_property(static_tests DIRECTORY PROPERTY TESTS)
+    list(FILTER static_tests INCLUDE REGEX "^static\\.")
+    set_tests_properties(${static_tests} PROPERTIES TIMEOUT 900)
   endif()
 
   if(COLLATZ1_COVERAGE)
-    find_program(GCOVR_EXECUTABLE gcovr REQUIRED)
-    # Counts from an earlier run would hide code that this run no longer
-    # reaches, so every build starts the counts afresh.
-    add_custom_target(collatz1_coverage_reset ALL
-      COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${PROJECT_BINARY_DIR}
-              -P ${PROJECT_SOURCE_DIR}/cmake/RemoveCoverageCounts.cmake
-      COMMENT "Removing coverage counts of earlier runs")
-    # Run by the coverage-report test preset, after the whole suite has run.
-    add_test(NAME coverage.report
-             COMMAND ${scripts}/coverage.sh ${GCOVR_EXECUTABLE} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-    set_tests_properties(coverage.report PROPERTIES LABELS coverage_report TIMEOUT 300)
+    collatz1_find_tool(COLLATZ1_GCOVR gcovr gcovr)
+    collatz1_find_gcov()
+    # Counts from an earlier run would hide code that this run no longer reaches.
+    add_test(NAME coverage.reset
+             COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${PROJECT_BINARY_DIR}
+                     -P ${PROJECT_SOURCE_DIR}/cmake/RemoveCoverageCounts.cmake)
+    set_tests_properties(coverage.reset PROPERTIES FIXTURES_SETUP collatz1_coverage_reset)
+    collatz1_add_test(coverage.report NEEDS COLLATZ1_GCOVR COLLATZ1_GCOV COMMAND
+      ${scripts}/coverage.sh ${COLLATZ1_GCOVR} ${COLLATZ1_GCOV_COMMAND} ${PROJECT_SOURCE_DIR}
+      ${PROJECT_BINARY_DIR})
+    if(collatz1_test_added)
+      set_tests_properties(coverage.report PROPERTIES
+        FIXTURES_REQUIRED "collatz1_coverage_reset;collatz1_coverage_counts" TIMEOUT 300)
+    endif()
   endif()
+  collatz1_join_suite()
 endfunction()

@@ -2,15 +2,19 @@
 # SPDX-License-Identifier: MIT
 # Prints the line and branch coverage of collatz1.cpp from the counts that a
 # run of the test suite left in a coverage build, and fails below 100%.
-# usage: coverage.sh GCOVR SOURCE_DIR BUILD_DIR
+# usage: coverage.sh GCOVR GCOV SOURCE_DIR BUILD_DIR
+# GCOV is the gcov that reads the compiler's counts, as one word or a command
+# ("llvm-cov-14 gcov" for clang), handed to gcovr as it is.
 # Branches of calls that could throw are left out: the program throws nothing
 # and its exception edges are not paths its input can take.
 set -eu
 
-[ $# -eq 3 ] || { echo "usage: coverage.sh GCOVR SOURCE_DIR BUILD_DIR" >&2; exit 1; }
+[ $# -eq 4 ] || { echo "usage: coverage.sh GCOVR GCOV SOURCE_DIR BUILD_DIR" >&2; exit 1; }
 gcovr=$1
-source_dir=$2
-build_dir=$(cd "$3" && pwd) || { echo "coverage: no build directory $3" >&2; exit 1; }
+gcov=$2
+source_dir=$3
+[ -d "$4" ] || { echo "coverage: no build directory $4" >&2; exit 1; }
+build_dir=$(cd "$4" && pwd)
 
 # Counts are written only by a run: none at all means the suite did not run.
 if [ -z "$(find "$build_dir" -name '*.gcda' -print -quit)" ]; then
@@ -21,14 +25,14 @@ fi
 cd "$source_dir"
 # The branch table first (its Missing column names the lines with a missed
 # branch), then the line table with the summary and the thresholds.
-table=$("$gcovr" --root . --filter '^collatz1\.cpp$' --exclude-throw-branches --branches "$build_dir")
+table=$("$gcovr" --gcov-executable "$gcov" --root . --filter '^collatz1\.cpp$' --exclude-throw-branches --branches "$build_dir")
 printf '%s\n' "$table"
 # An empty report would pass any threshold: the program's file must be in it.
 if ! printf '%s\n' "$table" | grep -q '^collatz1\.cpp '; then
     echo "coverage: no counts for collatz1.cpp in $build_dir" >&2
     exit 1
 fi
-"$gcovr" --root . --filter '^collatz1\.cpp$' --exclude-throw-branches --print-summary \
+"$gcovr" --gcov-executable "$gcov" --root . --filter '^collatz1\.cpp$' --exclude-throw-branches --print-summary \
     --fail-under-line 100 --fail-under-branch 100 "$build_dir" || {
     echo "coverage: collatz1.cpp is not fully covered (see the Missing columns above)" >&2
     exit 1

@@ -1,12 +1,12 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Runs one static check over every C++ file of the work tree and fails on any finding.
-# usage: static_check.sh clang-tidy CLANG_TIDY BUILD_DIR
-#        static_check.sh cppcheck CPPCHECK
-#        static_check.sh clang-format CLANG_FORMAT
-# Run from the top of the work tree. The files are those git knows of or
-# would add (tracked, or new and not ignored), so that a new file is checked
-# before it is committed and build trees are left out.
+# Runs one check over the source tree's own files and fails on any finding.
+# usage: static_check.sh SOURCE_DIR clang-tidy CLANG_TIDY BUILD_DIR
+#        static_check.sh SOURCE_DIR cppcheck CPPCHECK
+#        static_check.sh SOURCE_DIR clang-format CLANG_FORMAT
+#        static_check.sh SOURCE_DIR license
+# The files come from scripts/tree-files.sh: every file of the tree, new ones included, and none of
+# a build directory's, with no need for git.
 set -euo pipefail
 
 die() {
@@ -14,30 +14,56 @@ die() {
     exit 1
 }
 
-[ $# -ge 2 ] || die "usage: static_check.sh CHECK TOOL [BUILD_DIR]"
-check=$1
-tool=$2
+[ $# -ge 2 ] || die "usage: static_check.sh SOURCE_DIR CHECK [TOOL [BUILD_DIR]]"
+source_dir=$1
+check=$2
+cd "$source_dir" || die "no source directory $source_dir"
 
-# Prints the work tree's files that match the given patterns, one a line.
+# Fills the array named $1 with the tree's files matching the patterns that follow, and stops when
+# there is none: a check run over no file at all would pass without checking anything.
 tree_files() {
-    local listed file
-    listed=$(git ls-files --cached --others --exclude-standard -- "$@") ||
-        die "cannot list the files of the work tree (git ls-files failed)"
-    # A file deleted but not yet staged is still in git's index; skip it.
-    while IFS= read -r file; do
-        [ -z "$file" ] || [ ! -f "$file" ] || printf '%s\n' "$file"
-    done <<<"$listed"
+    local -n into=$1
+    shift
+    local listed
+    listed=$("$(dirname "${BASH_SOURCE[0]}")/tree-files.sh" . "$@") || exit 1
+    [ -n "$listed" ] || die "no file matching $* in $(pwd)"
+    mapfile -t into <<<"$listed"
+}
+
+# Checks that every C++, CMake, shell and roff file opens with the one-line license tag, in its
+# own comment syntax and right after the shebang in scripts.
+check_license() {
+    local tag='SPDX-License-Identifier: MIT' files=() file expected line bad=0
+    tree_files files
+    for file in "${files[@]}"; do
+        case $file in
+        *.cpp | *.cc | *.cxx | *.h | *.hpp) expected="// $tag" ;;
+        CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh) expected="# $tag" ;;
+        *.[1-9]) expected=".\\\" $tag" ;;
+        *)
+            # A script without a known suffix is recognised by its shebang.
+            [ "$(head -c 2 "$file")" = '#!' ] || continue
+            expected="# $tag"
+            ;;
+        esac
+        line=1
+        [ "$(head -c 2 "$file")" = '#!' ] && line=2
+        if [ "$(sed -n "${line}p" "$file")" != "$expected" ]; then
+            echo "$file: line $line is not: $expected" >&2
+            bad=$((bad + 1))
+        fi
+    done
+    [ "$bad" -eq 0 ] || die "$bad files lack the license line"
 }
 
 sources=()
-mapfile -t sources < <(tree_files '*.cpp')
-[ ${#sources[@]} -gt 0 ] || die "no C++ file found in $(pwd)"
-
 case $check in
 clang-tidy)
-    [ $# -eq 3 ] || die "usage: static_check.sh clang-tidy CLANG_TIDY BUILD_DIR"
-    build=$3
+    [ $# -eq 4 ] || die "usage: static_check.sh SOURCE_DIR clang-tidy CLANG_TIDY BUILD_DIR"
+    tool=$3
+    build=$4
     [ -f "$build/compile_commands.json" ] || die "$build/compile_commands.json is missing"
+    tree_files sources '*.cpp'
     # Without a compile command clang-tidy would guess the flags and could
     # pass a file it does not really understand: every file must be built.
     for file in "${sources[@]}"; do
@@ -45,23 +71,31 @@ clang-tidy)
             die "$file is not compiled in $build, so clang-tidy cannot check it"
     done
     echo "clang-tidy: ${sources[*]}"
-    # WarningsAsErrors in .clang-tidy turns every finding into a failure.
-    "$tool" -p "$build" --quiet "${sources[@]}" || die "clang-tidy found problems (above)"
+    # Each file once (the database holds collatz1.cpp more than once), one process per file, as
+    # many at a time as there are processors. WarningsAsErrors in .clang-tidy turns every finding
+    # into a failure, which xargs passes on as its own.
+    # clang's count of the warnings it generated in system headers (all filtered out) is noise.
+    printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$(nproc)" "$tool" -p "$build" --quiet 2>&1 |
+        sed '/^[0-9]* warnings\{0,1\} generated\.$/d' || die "clang-tidy found problems (above)"
     ;;
 cppcheck)
+    [ $# -eq 3 ] || die "usage: static_check.sh SOURCE_DIR cppcheck CPPCHECK"
+    tree_files sources '*.cpp'
     echo "cppcheck: ${sources[*]}"
-    "$tool" --enable=warning,style,performance,portability --error-exitcode=1 \
+    "$3" --enable=warning,style,performance,portability --error-exitcode=1 \
         --library=googletest --library=posix --std=c++17 --inline-suppr --quiet \
         "${sources[@]}" || die "cppcheck found problems (above)"
     ;;
 clang-format)
-    formatted=()
-    mapfile -t formatted < <(tree_files '*.cpp' '*.cc' '*.h' '*.hpp')
-    # With no file named, clang-format would format standard input and pass.
-    [ ${#formatted[@]} -gt 0 ] || die "no C++ file to format found in $(pwd)"
-    echo "clang-format: ${formatted[*]}"
-    "$tool" --dry-run --Werror "${formatted[@]}" ||
+    [ $# -eq 3 ] || die "usage: static_check.sh SOURCE_DIR clang-format CLANG_FORMAT"
+    tree_files sources '*.cpp' '*.cc' '*.h' '*.hpp'
+    echo "clang-format: ${sources[*]}"
+    "$3" --dry-run --Werror "${sources[@]}" ||
         die "files differ from .clang-format's layout; fix with: clang-format -i FILE"
+    ;;
+license)
+    [ $# -eq 2 ] || die "usage: static_check.sh SOURCE_DIR license"
+    check_license
     ;;
 *)
     die "unknown check: $check"

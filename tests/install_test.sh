@@ -3,12 +3,17 @@
 # Installs a build into a throwaway prefix with "cmake --install" and checks that exactly the
 # program, its manual page and its two documents land there, compressed as Debian wants them, and
 # that the installed program writes its report.
-# usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+# usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
+# COMPONENT is the install rules' component: installing it alone makes cmake record the files in
+# install_manifest_COMPONENT.txt, so that the build's install_manifest.txt, which a user's own
+# "cmake --install" wrote and relies on to uninstall, is left as it is.
 set -eu
 
+[ $# -eq 4 ] || { echo "usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT" >&2; exit 1; }
 cmake=$1
 build=$2
 source=$3
+component=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
@@ -18,7 +23,7 @@ fail() {
     exit 1
 }
 
-"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+"$cmake" --install "$build" --prefix "$prefix" --component "$component" >"$work/install.log" 2>&1 ||
     fail "cmake --install failed: $(cat "$work/install.log")"
 
 # Everything the install may put down, and nothing more: any other file (a test, a library, a
@@ -29,9 +34,9 @@ $prefix/share/doc/collatz1/changelog.gz
 $prefix/share/doc/collatz1/copyright
 $prefix/share/man/man1/collatz1.1.gz
 LIST
-LC_ALL=C sort "$build/install_manifest.txt" >"$work/manifest"
+LC_ALL=C sort "$build/install_manifest_$component.txt" >"$work/manifest"
 diff -u "$work/expected" "$work/manifest" ||
-    fail "install_manifest.txt differs from the expected list of files"
+    fail "install_manifest_$component.txt differs from the expected list of files"
 find "$prefix" ! -type d | LC_ALL=C sort >"$work/found"
 diff -u "$work/expected" "$work/found" || fail "the prefix holds other files than the expected ones"
 
