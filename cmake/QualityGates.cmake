@@ -99,8 +99,10 @@ function(collatz1_quality_tests)
   endif()
 
   if(COLLATZ1_STATIC_CHECKS)
-    if(NOT CMAKE_EXPORT_COMPILE_COMMANDS)
-      message(FATAL_ERROR "COLLATZ1_STATIC_CHECKS needs CMAKE_EXPORT_COMPILE_COMMANDS for clang-tidy")
+    # clang-tidy reads every C++ file through its compile command, the benchmark's included.
+    if(NOT CMAKE_EXPORT_COMPILE_COMMANDS OR NOT COLLATZ1_BUILD_BENCHMARKS)
+      message(FATAL_ERROR "COLLATZ1_STATIC_CHECKS needs CMAKE_EXPORT_COMPILE_COMMANDS and "
+                          "COLLATZ1_BUILD_BENCHMARKS, so that clang-tidy can check every file")
     endif()
     set(check ${scripts}/static_check.sh ${PROJECT_SOURCE_DIR})
     collatz1_find_tool(COLLATZ1_CLANG_TIDY clang-tidy clang-tidy)
