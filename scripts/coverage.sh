@@ -25,7 +25,13 @@ fi
 cd "$source_dir"
 # The branch table first (its Missing column names the lines with a missed
 # branch), then the line table with the summary and the thresholds.
-table=$("$gcovr" --gcov-executable "$gcov" --root . --filter '^collatz1\.cpp$' --exclude-throw-branches --branches "$build_dir")
+# gcovr 7 asks for the branch table with --txt-metric and warns that --branches, which gcovr 5
+# needs, is deprecated.
+version=$("$gcovr" --version | sed -n '1s/^gcovr \([0-9]*\).*/\1/p')
+branch_table=--branches
+[ "${version:-0}" -lt 7 ] || branch_table=--txt-metric=branch
+table=$("$gcovr" --gcov-executable "$gcov" --root . --filter '^collatz1\.cpp$' --exclude-throw-branches \
+    "$branch_table" "$build_dir")
 printf '%s\n' "$table"
 # An empty report would pass any threshold: the program's file must be in it.
 if ! printf '%s\n' "$table" | grep -q '^collatz1\.cpp '; then
