@@ -92,9 +92,6 @@ tree=$work/tree
 mkdir "$tree"
 tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$tree" -xf - ||
     die "cannot copy the tree"
-# The static checks and the license test list the tree's files with git; an
-# empty repository lets them see every file of the copy that is not ignored.
-git -C "$tree" init -q || die "cannot make the copy a git repository"
 cp "$tree/collatz1.cpp" "$work/pristine.cpp"
 
 cd "$tree"
