@@ -10,7 +10,7 @@ run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
 # What the whole test suite needs besides: the test and benchmark libraries, the gates' tools, and
 # the tools that check the manual page and the Debian package.
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev valgrind clang-tidy cppcheck
-    clang-format gcovr lintian mandoc groff-base dpkg-dev file)
+    clang-format gcovr lintian mandoc groff-base dpkg-dev file faketime diffoscope-minimal)
 
 die() {
     echo "dev.sh: $*" >&2
@@ -65,6 +65,8 @@ run_tests() {
     # The Debian package, built with dpkg-buildflags' hardening, checked and run unpacked.
     cmake --workflow --preset package
     tests/deb_test.sh build/package
+    # The same package, byte for byte, from copies built at other paths, times, time zones and umasks.
+    tests/reproducible_test.sh
 }
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
