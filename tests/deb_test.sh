@@ -111,7 +111,9 @@ build_id() {
 id=$(build_id "$program")
 [ -n "$id" ] || fail "the packaged program has no GNU build-id"
 [ "$(build_id "$built")" = "$id" ] || fail "$built is not the packaged program (other build-id)"
-glibc=$(dpkg-query -W -f='${Version}' "libc6-dev:$arch") || fail "libc6-dev:$arch is not installed"
+# The C library of the package's architecture, which the program runs with below; Debian keeps
+# it at one version with the headers it was built with (libc6-dev, or the cross compiler's copy).
+glibc=$(dpkg-query -W -f='${Version}' "libc6:$arch") || fail "libc6:$arch is not installed"
 # glibc before 2.40 fortifies printf and its kin through gcc's __va_arg_pack, which clang lacks, so
 # a clang build there has no fortified call in this program.
 fortify=yes
