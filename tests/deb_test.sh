@@ -143,9 +143,12 @@ fi
 # Every tag fails, down to the informational and pedantic ones, but these, each for its reason:
 # - hardening-no-fortify-functions, when fortified calls cannot be had (see above).
 allowed=
-[ "$fortify" = yes ] || allowed=hardening-no-fortify-functions
+if [ "$fortify" = no ]; then
+    allowed=hardening-no-fortify-functions
+    echo "deb_test: clang with glibc $glibc: no fortified calls required, lintian's $allowed allowed"
+fi
 status=0
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-    ${allowed:+--suppress-tags "$allowed"} "$deb" >"$work/lintian" 2>"$work/lintian.err" || status=$?
+    ${allowed:+--suppress-tags "$allowed"} "$deb" >"$work/lintian" 2>&1 || status=$?
 cat "$work/lintian"
-[ "$status" -eq 0 ] || fail "lintian reports tags (exit status $status): $(cat "$work/lintian.err")"
+[ "$status" -eq 0 ] || fail "lintian reports tags (exit status $status)"

@@ -1,22 +1,24 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks that the Debian package is reproducible: "cmake --workflow --preset package" run in two
-# copies of the source tree that differ in path, umask, time zone, locale and clock, and a build
-# folder outside the tree, make the very same .deb bytes, with SOURCE_DATE_EPOCH left unset; that
-# "cmake --install" of either build gives the same tree, modes included; and that cpack leaves
-# alone the install_manifest.txt of an earlier "cmake --install". On a difference diffoscope says
-# what differs. The source tree is only read: the copies live in a temporary folder.
+# Checks that the Debian package is reproducible, the same .deb bytes from builds that differ.
+# "cmake --workflow --preset package" runs in two copies of the source tree that differ in path,
+# umask, time zone, locale and clock, and once more in a build folder outside the tree, with
+# SOURCE_DATE_EPOCH left unset; on a difference diffoscope says what differs. Also checks that
+# "cmake --install" of either build gives the same tree, modes included, and that cpack leaves
+# alone the install_manifest.txt of an earlier "cmake --install". The source tree is only read:
+# the copies live in a temporary folder.
 # usage: reproducible_test.sh [SOURCE_DIR]
 set -eu
-
-source=$(cd "${1:-$(dirname "$0")/..}" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 fail() {
     echo "reproducible_test: $*" >&2
     exit 1
 }
+
+source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tree ${1:-}"
+[ -f "$source/CMakePresets.json" ] || fail "$source holds no CMakePresets.json"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 for tool in cmake cpack faketime; do
     command -v "$tool" >/dev/null || fail "$tool is missing (apt-get install cmake faketime)"
