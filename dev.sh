@@ -10,7 +10,7 @@ run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
 # What the whole test suite needs besides: the test and benchmark libraries, the gates' tools,
 # the tools that check the manual page and the Debian package, and make for the plain CMake road.
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev valgrind clang-tidy cppcheck
-    clang-format gcovr lintian mandoc groff-base dpkg-dev file make)
+    clang-format gcovr lintian mandoc groff-base dpkg-dev file faketime diffoscope-minimal make)
 
 die() {
     echo "dev.sh: $*" >&2
@@ -86,6 +86,8 @@ run_tests() {
     # The Debian package, built with dpkg-buildflags' hardening, checked and run unpacked.
     step "the package workflow" cmake --workflow --preset package
     step "the package check" tests/deb_test.sh build/package
+    # The same package, byte for byte, from copies built at other paths, times, time zones and umasks.
+    step "the reproducibility check" tests/reproducible_test.sh
     step "the plain CMake road" plain_road
 }
 
