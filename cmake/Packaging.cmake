@@ -15,16 +15,12 @@ set(CPACK_PACKAGE_NAME collatz1)
 set(CPACK_PACKAGE_VENDOR "the collatz1 authors")
 set(CPACK_PACKAGE_CONTACT "collatz1 maintainers <collatz1@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Collatz trajectory peak on arbitrary-precision integers")
-# The extended description, as lines of at most 80 columns; CPack indents them in the control file.
+# The extended description, a short summary of the manual page's; CPack indents it in the control
+# file.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-  "collatz1 follows one trajectory of the Collatz (3x + 1) iteration, from the"
-  "built-in start 23035537407, on GMP integers, so that no value overflows."
-  "Each iteration multiplies by 3, adds 1 and removes every factor 2 at once,"
-  "with steps counted as the plain 3x + 1 map counts them; the search stops at"
-  "the first odd value not larger than the start."
-  "It prints the start, the largest value reached (the peak) and the step at"
-  "which the peak was first reached, and says so when the trajectory comes back"
-  "to its start or to its own peak.")
+  "collatz1 follows the Collatz (3x + 1) trajectory of its built-in start,"
+  "23035537407, on GMP integers, and prints the start, the largest value"
+  "reached and the step at which it was first reached.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
