@@ -7,10 +7,10 @@ set -euo pipefail
 
 # What building and running the program needs, and nothing more.
 run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
-# What the whole test suite needs besides: the test and benchmark libraries, the gates' tools, and
-# the tools that check the manual page and the Debian package.
+# What the whole test suite needs besides: the test and benchmark libraries, the gates' tools, the
+# tools that check the manual page and the Debian package, and those that draw the benchmark.
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev valgrind clang-tidy cppcheck
-    clang-format gcovr lintian mandoc groff-base dpkg-dev file)
+    clang-format gcovr lintian mandoc groff-base dpkg-dev file gnuplot-nox jq)
 
 die() {
     echo "dev.sh: $*" >&2
