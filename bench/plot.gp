@@ -23,9 +23,11 @@ set key outside right top Left reverse box spacing 1.3
 # Room around the marks, so that none is cut by the border.
 set offsets graph 0.06, graph 0.04, graph 0.06, graph 0.06
 
-# The routine by its colour, the kind of start by its mark.
-colour(s) = s[1:5] eq "naive" ? "#d95f02" : "#1b9e77"
-mark(s) = strstrt(s, "2^k-1") ? 7 : strstrt(s, "random") ? 9 : 5
+# The routine by its colour and its marks, filled for collatz and open for the naive search, so
+# that marks that fall together both show; the kind of start by the marks' shape.
+naive(s) = s[1:5] eq "naive"
+colour(s) = naive(s) ? "#d95f02" : "#1b9e77"
+mark(s) = (strstrt(s, "2^k-1") ? 7 : strstrt(s, "random") ? 9 : 5) - naive(s)
 kind(s) = strstrt(s, "2^k-1") ? "2^k − 1" : strstrt(s, "random") ? "random odd starts" : "built-in start"
 label(s) = s[1:strstrt(s, "-") - 1] . ", " . kind(s)
 
