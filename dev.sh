@@ -7,10 +7,12 @@ set -euo pipefail
 
 # What building and running the program needs, and nothing more.
 run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
-# What the whole test suite needs besides: the test and benchmark libraries, the gates' tools,
-# the tools that check the manual page and the Debian package, and make for the plain CMake road.
+# What the whole test suite needs besides: the test and benchmark libraries, the gates' tools, the
+# tools that check the manual page and the Debian package (its reproducibility too), those that
+# draw the benchmark, and make for the plain CMake road.
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev valgrind clang-tidy cppcheck
-    clang-format gcovr lintian mandoc groff-base dpkg-dev file faketime diffoscope-minimal make)
+    clang-format gcovr lintian mandoc groff-base dpkg-dev file faketime diffoscope-minimal
+    gnuplot-nox jq make)
 
 die() {
     echo "dev.sh: $*" >&2

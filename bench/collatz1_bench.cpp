@@ -2,58 +2,40 @@
 // collatz1_bench: times collatz against a naive rendering of its search, on starts of growing size.
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
-#include <map>
+#include <iterator>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <gmp.h>
 
+#include "collatz1.h"
 #include "naive.h"
 #include "stdout_sink.h"
 
-void collatz(__mpz_struct *n, __mpz_struct *r);
-
 namespace {
 
-constexpr mp_bitcnt_t initial_room = 256;
-
-// Any fixed seed will do: it only has to give the same starts on every run.
-constexpr unsigned long random_seed = 20240601;
-
-enum class Kind { decimal, all_ones, random_odd };
-
-// One start of the benchmark. all_ones is 2^bits - 1, whose trajectory climbs
-// for bits iterations before it falls; random_odd has exactly bits bits.
-struct Case {
-    const char *name;
-    Kind kind;
-    const char *text;
-    unsigned long bits;
-};
-
-const Case cases[] = {
-    {"builtin", Kind::decimal, "23035537407", 0},
-    {"2^1000-1", Kind::all_ones, nullptr, 1000},
-    {"2^10000-1", Kind::all_ones, nullptr, 10000},
-    {"2^100000-1", Kind::all_ones, nullptr, 100000},
-    {"random1000", Kind::random_odd, nullptr, 1000},
-    {"random10000", Kind::random_odd, nullptr, 10000},
-};
-constexpr std::size_t case_count = sizeof cases / sizeof cases[0];
-
-// The routine names in the benchmark names, which the ratio table pairs up.
+// Both searches have collatz's signature; their benchmarks' names begin with these.
+using Search = void (*)(mpz_ptr, mpz_ptr);
 constexpr const char *fast_name = "collatz";
 constexpr const char *naive_name = "naive";
 
+constexpr const char *builtin_start = "23035537407";
 constexpr int decimal_base = 10;
+// 2^k - 1 climbs through k multiply-and-adds before it can fall: the longest
+// search for its size, and the family whose growth the library fits.
+const int all_ones_bits[] = {1000, 3000, 10000, 30000, 100000};
+// Odd starts of exactly these sizes, drawn from a fixed seed so that every run
+// times the same ones; their searches end after a few iterations, as most do.
+const unsigned long random_bits[] = {1000, 10000};
+constexpr unsigned long random_seed = 20240601;
 
 [[noreturn]] void die(const std::string &what)
 {
@@ -61,91 +43,70 @@ constexpr int decimal_base = 10;
     std::exit(EXIT_FAILURE);
 }
 
-[[noreturn]] void die_errno(const char *what)
-{
-    die(std::string(what) + ": " + std::strerror(errno));
-}
-
-void make_start(mpz_ptr start, const Case &c, gmp_randstate_t random)
-{
-    switch (c.kind) {
-    case Kind::decimal:
-        if (mpz_set_str(start, c.text, decimal_base) != 0) {
-            die(std::string("not a decimal number: ") + c.text);
-        }
-        break;
-    case Kind::all_ones:
-        mpz_set_ui(start, 0);
-        mpz_setbit(start, c.bits);
-        mpz_sub_ui(start, start, 1);
-        break;
-    case Kind::random_odd:
-        // Forcing the top bit fixes the size, forcing the low bit makes it odd.
-        mpz_urandomb(start, random, c.bits);
-        mpz_setbit(start, c.bits - 1);
-        mpz_setbit(start, 0);
-        break;
+// A big integer with the room the program gives its own, cleared on leaving scope.
+class Integer {
+  public:
+    Integer()
+    {
+        mpz_init2(value_, initial_room);
     }
+    ~Integer()
+    {
+        mpz_clear(value_);
+    }
+    Integer(const Integer &) = delete;
+    Integer &operator=(const Integer &) = delete;
+    Integer(Integer &&) = delete;
+    Integer &operator=(Integer &&) = delete;
+
+    mpz_ptr get()
+    {
+        return value_;
+    }
+
+  private:
+    mpz_t value_;
+};
+
+void make_all_ones(mpz_ptr start, unsigned long bits)
+{
+    mpz_set_ui(start, 0);
+    mpz_setbit(start, bits);
+    mpz_sub_ui(start, start, 1);
 }
 
 // Runs search and returns what it wrote to standard output: the cycle
 // message is the only thing a search may write.
-template <typename Search> std::string stdout_of(Search search)
+template <typename Call> std::string stdout_of(Call call)
 {
     StdoutSink sink;
     if (!sink.ok()) {
-        die_errno("cannot send standard output to a temporary file");
+        die(std::string("cannot send standard output to a temporary file: ") +
+            std::strerror(errno));
     }
-    search();
+    call();
     return sink.fresh();
 }
 
 // Runs both searches on start and stops the program unless they leave the
-// same values in both arguments and write the same text. Returns the number
-// of steps of the whole search, as the naive search counts it.
-double check_agreement(mpz_srcptr start, const char *name)
+// same values in both arguments and write the same text.
+void check_agreement(mpz_srcptr start, const std::string &name)
 {
-    mpz_t fast_n;
-    mpz_t fast_r;
-    mpz_t naive_n;
-    mpz_t naive_r;
-    mpz_t total_steps;
-    mpz_init2(fast_n, initial_room);
-    mpz_init2(fast_r, initial_room);
-    mpz_init2(naive_n, initial_room);
-    mpz_init2(naive_r, initial_room);
-    mpz_init2(total_steps, initial_room);
-
-    mpz_set(fast_n, start);
-    mpz_set(naive_n, start);
-    const std::string fast_out = stdout_of([&] { collatz(fast_n, fast_r); });
-    const std::string naive_out = stdout_of([&] { naive_collatz(naive_n, naive_r, total_steps); });
-    const bool same_step = mpz_cmp(fast_n, naive_n) == 0;
-    const bool same_peak = mpz_cmp(fast_r, naive_r) == 0;
-    const bool same_out = fast_out == naive_out;
-    const double steps = mpz_get_d(total_steps);
-
-    mpz_clear(fast_n);
-    mpz_clear(fast_r);
-    mpz_clear(naive_n);
-    mpz_clear(naive_r);
-    mpz_clear(total_steps);
-
-    if (!same_step || !same_peak || !same_out) {
-        die(std::string("collatz and the naive search disagree on start ") + name + ":" +
+    Integer fast_n;
+    Integer fast_r;
+    Integer naive_n;
+    Integer naive_r;
+    mpz_set(fast_n.get(), start);
+    mpz_set(naive_n.get(), start);
+    const std::string fast_out = stdout_of([&] { collatz(fast_n.get(), fast_r.get()); });
+    const std::string naive_out = stdout_of([&] { naive_collatz(naive_n.get(), naive_r.get()); });
+    const bool same_step = mpz_cmp(fast_n.get(), naive_n.get()) == 0;
+    const bool same_peak = mpz_cmp(fast_r.get(), naive_r.get()) == 0;
+    if (!same_step || !same_peak || fast_out != naive_out) {
+        die("collatz and the naive search disagree on start " + name + ":" +
             (same_step ? "" : " step of the peak") + (same_peak ? "" : " peak") +
-            (same_out ? "" : " cycle message"));
+            (fast_out == naive_out ? "" : " cycle message"));
     }
-    return steps;
-}
-
-// Both routines under one signature; collatz does not report the whole
-// search's length, so its third argument is left alone.
-using Search = void (*)(mpz_ptr, mpz_ptr, mpz_ptr);
-
-void fast_search(mpz_ptr n, mpz_ptr r, mpz_ptr /*total_steps*/)
-{
-    collatz(n, r);
 }
 
 // Times search on start. The search overwrites its first argument, so every
@@ -153,67 +114,43 @@ void fast_search(mpz_ptr n, mpz_ptr r, mpz_ptr /*total_steps*/)
 // it is one pass over the start's limbs, tiny beside a search that makes
 // several such passes per iteration, and it is the same for both routines,
 // whereas pausing the timer around it would cost more than the copy itself.
-void time_search(benchmark::State &state, Search search, mpz_srcptr start, double steps)
+void time_search(benchmark::State &state, Search search, mpz_srcptr start)
 {
-    mpz_t n;
-    mpz_t r;
-    mpz_t total_steps;
-    mpz_init2(n, initial_room);
-    mpz_init2(r, initial_room);
-    mpz_init2(total_steps, initial_room);
-
+    Integer n;
+    Integer r;
     for ([[maybe_unused]] auto iteration : state) {
-        mpz_set(n, start);
-        search(n, r, total_steps);
+        mpz_set(n.get(), start);
+        search(n.get(), r.get());
     }
-    state.counters["bits"] = benchmark::Counter(static_cast<double>(mpz_sizeinbase(start, 2)));
-    state.counters["steps/s"] =
-        benchmark::Counter(steps, benchmark::Counter::kIsIterationInvariantRate);
-
-    mpz_clear(n);
-    mpz_clear(r);
-    mpz_clear(total_steps);
+    state.counters["bits"] = static_cast<double>(mpz_sizeinbase(start, 2));
 }
 
-std::string format_seconds(double seconds)
+// The 2^k - 1 family: k is the benchmark's argument and the N of the fit.
+void time_all_ones(benchmark::State &state, Search search)
 {
-    constexpr double milli = 1e-3;
-    constexpr double micro = 1e-6;
-    constexpr double nano = 1e-9;
-    std::ostringstream text;
-    text << std::setprecision(3);
-    if (seconds >= 1) {
-        text << seconds << " s";
-    } else if (seconds >= milli) {
-        text << seconds / milli << " ms";
-    } else if (seconds >= micro) {
-        text << seconds / micro << " us";
-    } else {
-        text << seconds / nano << " ns";
-    }
-    return text.str();
+    Integer start;
+    make_all_ones(start.get(), static_cast<unsigned long>(state.range(0)));
+    time_search(state, search, start.get());
+    state.SetComplexityN(state.range(0));
 }
 
-// The console report, followed by a table, in Markdown, that pairs every
-// start's collatz time with its naive time: the median of the repetitions
+// The library's console report, then a table, in Markdown, that sets each
+// start's collatz time beside its naive time: the median of the repetitions
 // when there are several, else the one measurement. CPU time, so that time
-// the machine spends on other processes does not count.
+// the machine gives other processes does not count.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     RatioReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
 
-    void ReportRuns(const std::vector<Run> &reports) override
+    void ReportRuns(const std::vector<Run> &runs) override
     {
-        benchmark::ConsoleReporter::ReportRuns(reports);
-        for (const Run &run : reports) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+        benchmark::ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            // The growth fit's rows are aggregates too, named BigO and RMS.
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!run.error_occurred && (single || median)) {
-                Measure &measure = measures_[run.run_name.function_name];
-                measure.seconds =
-                    run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                measure.bits = counter_of(run, "bits");
-                measure.steps_per_second = counter_of(run, "steps/s");
+            const bool lone = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            if (median || lone) {
+                kept_.push_back(run);
                 repeated_ = repeated_ || median;
             }
         }
@@ -224,80 +161,72 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::ostream &out = GetOutputStream();
         out << "\ncollatz against the naive search, " << (repeated_ ? "median " : "")
             << "CPU time per call:\n\n"
-            << "| start | bits | collatz | naive | naive/collatz | collatz steps/s |\n"
-            << "|---|--:|--:|--:|--:|--:|\n";
-        for (const Case &c : cases) {
-            const Measure fast = measure_of(fast_name, c.name);
-            const Measure naive = measure_of(naive_name, c.name);
-            if (fast.seconds <= 0 || naive.seconds <= 0) {
-                continue;
+            << "| start | bits | collatz | naive | naive/collatz |\n"
+            << "|---|--:|--:|--:|--:|\n";
+        for (const Run &fast : kept_) {
+            const std::string start = start_of(fast, fast_name);
+            for (const Run &naive : kept_) {
+                if (start_of(naive, naive_name) == start && !start.empty()) {
+                    out << "| " << start << " | " << std::fixed << std::setprecision(0)
+                        << fast.counters.at("bits").value << " | " << time_of(fast) << " | "
+                        << time_of(naive) << " | " << std::setprecision(2)
+                        << seconds_of(naive) / seconds_of(fast) << " |\n"
+                        << std::defaultfloat;
+                }
             }
-            const double ratio = naive.seconds / fast.seconds;
-            out << "| " << c.name << " | " << fast.bits << " | " << format_seconds(fast.seconds)
-                << " | " << format_seconds(naive.seconds) << " | " << std::fixed
-                << std::setprecision(2) << ratio << (ratio > 1 ? "" : " (collatz not faster)")
-                << " | " << std::setprecision(1) << fast.steps_per_second / mega << " M |"
-                << std::defaultfloat << std::setprecision(default_precision) << '\n';
         }
-        report_growth(out);
     }
 
   private:
-    struct Measure {
-        double seconds = 0;
-        double bits = 0;
-        double steps_per_second = 0;
-    };
-
-    static constexpr double mega = 1e6;
-    static constexpr int default_precision = 6;
-
-    static double counter_of(const Run &run, const char *name)
+    // The start a run of routine timed, the part of its name after the
+    // routine's; "" for a run of the other routine.
+    static std::string start_of(const Run &run, const std::string &routine)
     {
-        const auto found = run.counters.find(name);
-        return found == run.counters.end() ? 0 : found->second.value;
+        const std::string name = run.run_name.str();
+        return name.rfind(routine + "/", 0) == 0 ? name.substr(routine.size() + 1) : "";
     }
 
-    Measure measure_of(const char *routine, const char *start) const
+    static double seconds_of(const Run &run)
     {
-        const auto found = measures_.find(std::string(routine) + "/" + start);
-        return found == measures_.end() ? Measure{} : found->second;
+        return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
     }
 
-    // How collatz's time grows from one 2^k - 1 to the next, ten times longer:
-    // the exponent e in time ~ k^e.
-    void report_growth(std::ostream &out) const
+    // The time in the unit the benchmark was given, as the library prints it.
+    static std::string time_of(const Run &run)
     {
-        const char *const all_ones[] = {"2^1000-1", "2^10000-1", "2^100000-1"};
-        out << '\n';
-        for (std::size_t i = 1; i < sizeof all_ones / sizeof all_ones[0]; ++i) {
-            const double before = measure_of(fast_name, all_ones[i - 1]).seconds;
-            const double after = measure_of(fast_name, all_ones[i]).seconds;
-            if (before > 0 && after > 0) {
-                out << "collatz time from " << all_ones[i - 1] << " to " << all_ones[i] << ": x"
-                    << std::setprecision(3) << after / before << ", time ~ k^"
-                    << std::log10(after / before) << std::setprecision(default_precision) << '\n';
-            }
-        }
+        std::ostringstream text;
+        text << std::setprecision(3) << run.GetAdjustedCPUTime() << ' '
+             << benchmark::GetTimeUnitString(run.time_unit);
+        return text.str();
     }
 
-    std::map<std::string, Measure> measures_;
+    std::vector<Run> kept_;
     bool repeated_ = false;
 };
 
-// Registers both routines on every start, collatz first, so that each pair
-// runs under the same conditions one right after the other.
-void register_searches(mpz_t *starts, const double *steps)
+// A start timed on its own, by the part of its benchmarks' names after the routine's.
+using NamedStart = std::pair<std::string, mpz_srcptr>;
+
+// Registers both routines on every start, one right after the other, so that
+// the two of a pair run under the same conditions; the 2^k - 1 family last.
+void register_searches(const std::vector<NamedStart> &starts)
 {
-    for (std::size_t i = 0; i < case_count; ++i) {
-        const benchmark::TimeUnit unit =
-            cases[i].kind == Kind::all_ones ? benchmark::kMillisecond : benchmark::kMicrosecond;
-        benchmark::RegisterBenchmark((std::string(fast_name) + "/" + cases[i].name).c_str(),
-                                     time_search, fast_search, starts[i], steps[i])
-            ->Unit(unit);
-        benchmark::RegisterBenchmark((std::string(naive_name) + "/" + cases[i].name).c_str(),
-                                     time_search, naive_collatz, starts[i], steps[i])
-            ->Unit(unit);
+    const std::pair<const char *, Search> routines[] = {{fast_name, collatz},
+                                                        {naive_name, naive_collatz}};
+    for (const auto &[start_name, start] : starts) {
+        for (const auto &[name, search] : routines) {
+            const std::string full_name = std::string(name) + "/" + start_name;
+            benchmark::RegisterBenchmark(full_name.c_str(), time_search, search, start)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    for (const auto &[name, search] : routines) {
+        const std::string full_name = std::string(name) + "/2^k-1";
+        auto *family = benchmark::RegisterBenchmark(full_name.c_str(), time_all_ones, search);
+        for (const int bits : all_ones_bits) {
+            family->Arg(bits);
+        }
+        family->Complexity()->Unit(benchmark::kMillisecond);
     }
 }
 
@@ -310,29 +239,37 @@ int main(int argc, char **argv)
         return EXIT_FAILURE;
     }
 
-    mpz_t starts[case_count];
-    double steps[case_count];
+    Integer builtin;
+    if (mpz_set_str(builtin.get(), builtin_start, decimal_base) != 0) {
+        die(std::string("not a decimal number: ") + builtin_start);
+    }
+    std::vector<NamedStart> starts = {{"builtin", builtin.get()}};
+    Integer randoms[std::size(random_bits)];
     gmp_randstate_t random;
     gmp_randinit_mt(random);
     gmp_randseed_ui(random, random_seed);
-    for (std::size_t i = 0; i < case_count; ++i) {
-        mpz_init2(starts[i], initial_room);
-        make_start(starts[i], cases[i], random);
+    for (std::size_t i = 0; i < std::size(random_bits); ++i) {
+        // Forcing the top bit fixes the size, forcing the low bit makes it odd.
+        mpz_urandomb(randoms[i].get(), random, random_bits[i]);
+        mpz_setbit(randoms[i].get(), random_bits[i] - 1);
+        mpz_setbit(randoms[i].get(), 0);
+        starts.emplace_back("random/" + std::to_string(random_bits[i]), randoms[i].get());
     }
     gmp_randclear(random);
 
     // No timing before both searches are known to agree on every start.
-    for (std::size_t i = 0; i < case_count; ++i) {
-        steps[i] = check_agreement(starts[i], cases[i].name);
+    for (const auto &[name, start] : starts) {
+        check_agreement(start, name);
+    }
+    for (const int bits : all_ones_bits) {
+        Integer start;
+        make_all_ones(start.get(), static_cast<unsigned long>(bits));
+        check_agreement(start.get(), "2^k-1/" + std::to_string(bits));
     }
 
-    register_searches(starts, steps);
+    register_searches(starts);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-
-    for (mpz_t &start : starts) {
-        mpz_clear(start);
-    }
     return EXIT_SUCCESS;
 }

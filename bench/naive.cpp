@@ -5,9 +5,6 @@
 
 #include <cstdio>
 
-// The room every big integer gets when it is created, as in the program.
-constexpr mp_bitcnt_t initial_room = 256;
-
 // x becomes 3x + 1 through a temporary that lives for this step only.
 static void naive_multiply_and_add(mpz_ptr value, mpz_ptr steps)
 {
@@ -34,7 +31,7 @@ static void naive_remove_twos(mpz_ptr value, mpz_ptr steps)
     }
 }
 
-void naive_collatz(mpz_ptr n, mpz_ptr r, mpz_ptr total_steps)
+void naive_collatz(mpz_ptr n, mpz_ptr r)
 {
     mpz_t peak_step;
     mpz_t steps;
@@ -72,9 +69,7 @@ void naive_collatz(mpz_ptr n, mpz_ptr r, mpz_ptr total_steps)
         break;
     }
 
-    // total_steps may not alias n or r; the step count at the peak goes first
-    // so that with n == r the peak is what stays, as in collatz.
-    mpz_set(total_steps, steps);
+    // The step count goes first, so that with n == r the peak is what stays.
     mpz_set(n, peak_step);
     mpz_set(r, peak);
 

@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds the release preset and runs the full benchmark: repeated runs, their
-# median, mean and spread, then the table of collatz against the naive search.
+# Builds the release preset and runs the full benchmark: ten repetitions of every start, their
+# median, mean and spread, the growth fit, the table of collatz against the naive search, and
+# the picture of it all.
 # usage: bench/run.sh [extra Google Benchmark flags]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -11,7 +12,24 @@ die() {
     exit 1
 }
 
+# Checked before the long run rather than after it.
+command -v gnuplot >/dev/null || die "gnuplot is missing; install it with: apt-get install gnuplot-nox"
+command -v jq >/dev/null || die "jq is missing; install it with: apt-get install jq"
+
 cmake --preset release >/dev/null || die "configuring the release preset failed"
 cmake --build --preset release --target collatz1_bench || die "building collatz1_bench failed"
-build/release/bench/collatz1_bench --benchmark_repetitions=10 \
-    --benchmark_report_aggregates_only=true "$@" || die "collatz1_bench failed"
+
+out=build/release/bench
+results=$out/collatz1_bench.json
+picture=$out/collatz1_bench.svg
+# Nothing of an earlier run may pass for this one's.
+rm -f "$results" "$picture"
+# The machine, for the picture's title; commas would split the library's list of key=value.
+# shellcheck source=/dev/null # the system's, not the project's
+machine="$(nproc) cores of $(lscpu | sed -n 's/^Model name: *//p') on $(. /etc/os-release &&
+    echo "$PRETTY_NAME")"
+"$out"/collatz1_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
+    --benchmark_out="$results" --benchmark_out_format=json \
+    --benchmark_context="machine=${machine//,/}" "$@" || die "collatz1_bench failed"
+bench/plot.sh "$results" "$picture" || exit 1
+echo "bench/run.sh: results in $results, picture in $picture"

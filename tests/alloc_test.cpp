@@ -9,7 +9,7 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
-void collatz(__mpz_struct *n, __mpz_struct *r);
+#include "collatz1.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Records every GMP call of one search and compares it with the sequence written out by hand.
 //
-// This file is linked with -Wl,--wrap for each GMP function the program uses,
-// so the program's calls reach the __wrap_ functions below, which note the
-// call and then do the real work through __real_. Only calls made while a
-// trace is open are noted; the test's own set-up goes through unseen.
+// This file is linked with -Wl,--wrap for each GMP function that
+// tests/CMakeLists.txt lists as traced, so the program's calls reach the
+// __wrap_ functions below, which note the call and then do the real work
+// through __real_. Only calls made while a trace is open are noted; the
+// test's own set-up goes through unseen.
 
 #include <iterator>
 #include <map>
@@ -14,21 +15,9 @@
 #include <gmp.h>
 #include <gtest/gtest.h>
 
-void collatz(__mpz_struct *n, __mpz_struct *r);
-
-// The linker's --wrap fixes these names, reserved or not.
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): fixed by --wrap
-extern "C" {
-void __real___gmpz_init2(mpz_ptr, mp_bitcnt_t);
-void __real___gmpz_clear(mpz_ptr);
-void __real___gmpz_set(mpz_ptr, mpz_srcptr);
-void __real___gmpz_mul_ui(mpz_ptr, mpz_srcptr, unsigned long);
-void __real___gmpz_add_ui(mpz_ptr, mpz_srcptr, unsigned long);
-int __real___gmpz_cmp(mpz_srcptr, mpz_srcptr);
-mp_bitcnt_t __real___gmpz_scan1(mpz_srcptr, mp_bitcnt_t);
-void __real___gmpz_tdiv_q_2exp(mpz_ptr, mpz_srcptr, mp_bitcnt_t);
-}
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+#include "collatz1.h"
+// __real_ of every traced function, made from the list in tests/CMakeLists.txt.
+#include "gmp_traced.h"
 
 namespace {
 

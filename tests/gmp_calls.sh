@@ -1,24 +1,20 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks that the program's object file calls exactly the GMP functions the
-# search and the report are built from: a call added anywhere shows up here,
-# and the call-trace test then covers every one of them.
-# usage: gmp_calls.sh OBJECT
+# Checks that the program's object file calls exactly the given GMP functions: a call added
+# anywhere shows up here, and so does one that the list keeps but the program no longer makes.
+# usage: gmp_calls.sh OBJECT SYMBOL...
 set -eu
 
-expected='__gmp_printf
-__gmpz_add_ui
-__gmpz_clear
-__gmpz_cmp
-__gmpz_init2
-__gmpz_mul_ui
-__gmpz_scan1
-__gmpz_set
-__gmpz_set_str
-__gmpz_tdiv_q_2exp'
+if [ $# -lt 2 ]; then
+    echo "gmp_calls: usage: gmp_calls.sh OBJECT SYMBOL..." >&2
+    exit 1
+fi
+object=$1
+shift
+expected=$(printf '%s\n' "$@" | LC_ALL=C sort -u)
 
 # nm -u lists the undefined symbols; capture first so that an nm failure stops the script.
-undefined=$(nm -u "$1")
+undefined=$(nm -u "$object")
 actual=$(printf '%s\n' "$undefined" | awk '$2 ~ /^__gmp/ { print $2 }' | LC_ALL=C sort -u)
 if [ "$actual" != "$expected" ]; then
     echo "gmp_calls: the program calls other GMP functions than expected" >&2

@@ -9,9 +9,9 @@
 #include <gmpxx.h>
 #include <gtest/gtest.h>
 
+#include "collatz1.h"
+#include "hand_traces.h"
 #include "stdout_sink.h"
-
-void collatz(__mpz_struct *n, __mpz_struct *r);
 
 namespace {
 
@@ -70,27 +70,14 @@ Outcome model(const mpz_class &start)
     }
 }
 
-// The model on its own, against hand traces of the plain map: 7 -> 22 -> 11
-// -> 34 -> 17 -> 52 (step 5) -> 26 -> 13 -> 40 -> 20 -> 10 -> 5; 2 -> 7 (step
-// 1) -> 22 -> 11 -> 34 -> 17 -> 52 (step 6) -> ... -> 1; 0 -> 1 -> 4 -> 2 -> 1
-// -> 4 (the peak again); -3 -> -8 -> -4 -> -2 -> -1 -> -2 (step 5, new peak)
-// -> -1 -> -2 (the peak again); 1 -> 4 -> 2 -> 1 (the start again).
+// The model on its own, against the searches traced by hand: were it wrong
+// the same way as collatz, the comparisons below would pass.
 TEST(Model, FollowsHandTraces)
 {
-    struct Trace {
-        long start;
-        long first;
-        long second;
-        bool cycle;
-    };
-    const Trace traces[] = {
-        {7, 5, 52, false}, {2, 6, 52, false}, {0, 2, 4, true},
-        {-3, 5, -2, true}, {1, 1, 4, true},   {-5, 0, -5, false},
-    };
-    for (const Trace &trace : traces) {
+    for (const SearchCase &trace : hand_traces) {
         const Outcome got = model(mpz_class(trace.start));
-        EXPECT_EQ(got.first, trace.first) << "start " << trace.start;
-        EXPECT_EQ(got.second, trace.second) << "start " << trace.start;
+        EXPECT_EQ(got.first, mpz_class(trace.peak_step)) << "start " << trace.start;
+        EXPECT_EQ(got.second, mpz_class(trace.peak)) << "start " << trace.start;
         EXPECT_EQ(got.cycle, trace.cycle) << "start " << trace.start;
     }
 }
