@@ -47,7 +47,7 @@ mirror_for_suite() {
         [ ${#deb822[@]} -eq 0 ] || awk -v suite="$suite" '
             function stanza_end() {
                 if ((" " value["types"] " ") ~ / deb / && (" " value["suites"] " ") ~ (" " suite " ") &&
-                    tolower(value["enabled"]) != "no") {
+                    tolower(value["enabled"]) !~ /^no/) {
                     split(value["uris"], uri, " ")
                     print uri[1]
                 }
@@ -62,6 +62,7 @@ mirror_for_suite() {
                 key = tolower(substr($0, 1, index($0, ":") - 1))
                 value[key] = substr($0, index($0, ":") + 1)
                 gsub(/[ \t]+/, " ", value[key])
+                sub(/^ /, "", value[key])
             }
             END { stanza_end() }' "${deb822[@]}"
     } | head -n 1
