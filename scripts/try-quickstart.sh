@@ -138,8 +138,9 @@ installed_packages() {
 missing_for() {
     in_root "$newcomer" 'eval "$(awk "/^(run|test)_packages=\\(/ { on = 1 } on { print } on && /\\)[ \\t]*$/ { on = 0 }" dev.sh)"
         list=${1}_packages[@]
-        [ -n "${!list:-}" ] || { echo "dev.sh lists no ${1}_packages" >&2; exit 1; }
-        for pkg in "${!list}"; do
+        packages=("${!list}")
+        [ ${#packages[@]} -gt 0 ] || { echo "dev.sh lists no ${1}_packages" >&2; exit 1; }
+        for pkg in "${packages[@]}"; do
             dpkg-query -W -f="\${db:Status-Abbrev}\n" "$pkg" 2>/dev/null | grep -q "^ii" || echo "$pkg"
         done | sort' "$1" </dev/null
 }
