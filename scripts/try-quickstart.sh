@@ -29,10 +29,10 @@ newcomer=newcomer
 mirror_for_suite() {
     local suite=$1 lists=() deb822=() file
     for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$file" ] && lists+=("$file")
+        if [ -f "$file" ]; then lists+=("$file"); fi
     done
     for file in /etc/apt/sources.list.d/*.sources; do
-        [ -f "$file" ] && deb822+=("$file")
+        if [ -f "$file" ]; then deb822+=("$file"); fi
     done
     {
         [ ${#lists[@]} -eq 0 ] || awk -v suite="$suite" '
