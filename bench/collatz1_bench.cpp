@@ -216,13 +216,17 @@ void register_searches(const std::vector<NamedStart> &starts)
     for (const auto &[start_name, start] : starts) {
         for (const auto &[name, search] : routines) {
             const std::string full_name = std::string(name) + "/" + start_name;
-            benchmark::RegisterBenchmark(full_name.c_str(), time_search, search, start)
+            // A named pointer: RegisterBenchmark takes a const char * in Google Benchmark 1.7
+            // and a std::string from 1.8 on, and this compiles against both.
+            const char *const benchmark_name = full_name.c_str();
+            benchmark::RegisterBenchmark(benchmark_name, time_search, search, start)
                 ->Unit(benchmark::kMicrosecond);
         }
     }
     for (const auto &[name, search] : routines) {
         const std::string full_name = std::string(name) + "/2^k-1";
-        auto *family = benchmark::RegisterBenchmark(full_name.c_str(), time_all_ones, search);
+        const char *const benchmark_name = full_name.c_str();
+        auto *family = benchmark::RegisterBenchmark(benchmark_name, time_all_ones, search);
         for (const int bits : all_ones_bits) {
             family->Arg(bits);
         }
