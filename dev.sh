@@ -40,8 +40,9 @@ ensure_packages() {
 # Configures (once: the build reconfigures itself when a CMake file changes) and builds the
 # program alone, keeping CMake's and Ninja's output to show it only when a step fails.
 build_program() {
-    local log=build/program.log
-    mkdir -p build
+    # The log lives in the build directory, which the tree's checks leave out.
+    local log=build/program/dev.log
+    mkdir -p build/program
     if [ ! -f build/program/CMakeCache.txt ]; then
         cmake --preset program >"$log" 2>&1 || { cat "$log" >&2; die "configuring the program failed"; }
     fi
