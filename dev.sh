@@ -3,6 +3,7 @@
 # Builds, runs and tests collatz1 through the CMake presets, installing what it needs on Debian.
 # usage: ./dev.sh run     build the program alone (program preset) and run it
 #        ./dev.sh test    build and run the whole test suite
+# The compiler is CMake's choice, or the one CXX names (CXX=clang++ ./dev.sh test).
 set -euo pipefail
 
 # What building and running the program needs, and nothing more.
@@ -13,6 +14,11 @@ run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev valgrind clang-tidy cppcheck
     clang-format gcovr lintian mandoc groff-base dpkg-dev file faketime diffoscope-minimal
     gnuplot-nox jq make)
+# A clang build (CXX=clang++) needs clang, and llvm for the coverage gate's llvm-cov.
+if [[ ${CXX:-} == *clang* ]]; then
+    run_packages+=(clang)
+    test_packages+=(clang llvm)
+fi
 
 die() {
     echo "dev.sh: $*" >&2
