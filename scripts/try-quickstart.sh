@@ -6,7 +6,8 @@
 #   TREE       the git work tree whose committed HEAD is cloned into the root (default: this one)
 #   -d DIR     where to make the root (default: /var/tmp); it is kept unless --remove is given
 #   -m MIRROR  the Debian archive to use (default: the one in this machine's apt sources)
-#   --remove   remove the root at the end if every step passed, once nothing is mounted under it
+#   --remove   remove the root (not the logs beside it) at the end if every step passed, once
+#              nothing is mounted under it any more
 # In the root, as an unprivileged user, `./dev.sh run` and `./dev.sh test` must stop and name exactly
 # the packages they miss; then, as root, they must pass. Each command's time, status and the
 # packages it installed are printed. Needs root, debootstrap, minutes and the mirror.
@@ -106,8 +107,8 @@ clean_up() {
     fi
     if [ "$status" -eq 0 ] && [ "$remove" = yes ] && ! mountpoint -q "$root/dev" &&
         ! mountpoint -q "$root/proc"; then
-        rm -rf --one-file-system "$work"
-        echo "root removed: $work"
+        rm -rf --one-file-system "$root"
+        echo "root removed; logs kept in $work"
     else
         echo "root kept: $root (logs in $work; remove with: rm -rf --one-file-system $work)"
     fi
