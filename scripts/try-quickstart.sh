@@ -6,7 +6,8 @@
 #   TREE       the git work tree whose committed HEAD is cloned into the root (default: this one)
 #   -d DIR     where to make the root (default: /var/tmp); it is kept unless --remove is given
 #   -m MIRROR  the Debian archive to use (default: the one in this machine's apt sources)
-#   --remove   remove the root at the end, once nothing is mounted under it any more
+#   --remove   remove the root (not the logs beside it) at the end if every step passed, once
+#              nothing is mounted under it any more
 # In the root, as an unprivileged user, `./dev.sh run` and `./dev.sh test` must stop and name exactly
 # the packages they miss; then, as root, they must pass. Each command's time, status and the
 # packages it installed are printed. Needs root, debootstrap, minutes and the mirror.
@@ -89,8 +90,9 @@ mounts_under_root() {
 }
 
 # Undoes every mount under the root, ours and any that an interrupted debootstrap left, then keeps
-# the root or removes it. A bind-mounted /dev under the root is the host's own /dev: the root is
-# removed only once no mount is left under it, and never across a file system boundary.
+# the root (always after a failure, to look into) or removes it. A bind-mounted /dev under the root
+# is the host's own /dev: the root is removed only once no mount is left under it, and never across
+# a file system boundary.
 clean_up() {
     local status=$? target left
     trap - EXIT
@@ -103,9 +105,10 @@ clean_up() {
         echo "try-quickstart: still mounted under $root, unmount by hand before removing it: $left" >&2
         exit 1
     fi
-    if [ "$remove" = yes ] && ! mountpoint -q "$root/dev" && ! mountpoint -q "$root/proc"; then
-        rm -rf --one-file-system "$work"
-        echo "root removed: $work"
+    if [ "$status" -eq 0 ] && [ "$remove" = yes ] && ! mountpoint -q "$root/dev" &&
+        ! mountpoint -q "$root/proc"; then
+        rm -rf --one-file-system "$root"
+        echo "root removed; logs kept in $work"
     else
         echo "root kept: $root (logs in $work; remove with: rm -rf --one-file-system $work)"
     fi
