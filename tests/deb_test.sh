@@ -150,5 +150,6 @@ fi
 status=0
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
     ${allowed:+--suppress-tags "$allowed"} "$deb" >"$work/lintian" 2>&1 || status=$?
-cat "$work/lintian"
+# Its advice against running as root (as the test command does on a bare system) is no finding.
+sed '/^running with root privileges is not recommended!$/d' "$work/lintian"
 [ "$status" -eq 0 ] || fail "lintian reports tags (exit status $status)"
