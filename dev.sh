@@ -49,7 +49,8 @@ build_program() {
     # The log lives in the build directory, which the tree's checks leave out.
     local log=build/program/dev.log
     mkdir -p build/program
-    if [ ! -f build/program/CMakeCache.txt ]; then
+    # build.ninja, not CMakeCache.txt, which a configure step that failed half-way leaves behind.
+    if [ ! -f build/program/build.ninja ]; then
         cmake --preset program >"$log" 2>&1 || { cat "$log" >&2; die "configuring the program failed"; }
     fi
     cmake --build --preset program >"$log" 2>&1 || { cat "$log" >&2; die "building the program failed"; }
@@ -100,14 +101,32 @@ run_tests() {
     step "the plain CMake road" plain_road
 }
 
+# CMake keeps the compiler a build directory was first configured with and ignores CXX after
+# that: stop rather than build with another compiler than the one asked for. Takes the presets
+# that the command builds.
+check_compiler() {
+    [ -n "${CXX:-}" ] || return 0
+    local wanted preset cache cached
+    wanted=$(readlink -f "$(command -v "$CXX")") || die "CXX names $CXX, which is not installed"
+    for preset in "$@"; do
+        cache=build/$preset/CMakeCache.txt
+        [ -f "$cache" ] || continue
+        cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
+        [ -z "$cached" ] || [ "$(readlink -f "$cached")" = "$wanted" ] ||
+            die "${cache%/CMakeCache.txt} was configured with $cached, not $CXX; remove build/ to switch compilers"
+    done
+}
+
 cd "$(dirname "${BASH_SOURCE[0]}")"
 case "${1:-}" in
 run)
     ensure_packages "${run_packages[@]}"
+    check_compiler program
     run_program
     ;;
 test)
     ensure_packages "${test_packages[@]}"
+    check_compiler ci sanitize coverage package
     run_tests
     ;;
 *) die "usage: ./dev.sh run | ./dev.sh test" ;;

@@ -76,7 +76,14 @@ function(collatz1_debian_buildflags target)
   target_link_options(${target} PRIVATE ${LDFLAGS})
   # Debian's gcc and clang build position-independent executables by default, so dpkg-buildflags
   # asks for none; CMake's own -fPIE and -pie make sure of it with any compiler.
-  include(CheckPIESupported)
-  check_pie_supported()
-  set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE ON)
+  # An object library that goes into an executable is compiled as the program's own code is:
+  # -fPIE, where POSITION_INDEPENDENT_CODE would give a library's -fPIC.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    include(CheckPIESupported)
+    check_pie_supported()
+    set_property(TARGET ${target} PROPERTY POSITION_INDEPENDENT_CODE ON)
+  else()
+    target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  endif()
 endfunction()

@@ -12,9 +12,24 @@ option(COLLATZ1_REQUIRE_TOOLS
 function(collatz1_find_tool var program package)
   find_program(${var} ${program})
   set_property(GLOBAL PROPERTY collatz1_tool_${var} "${program} (Debian package ${package})")
-  if(NOT ${var} AND COLLATZ1_REQUIRE_TOOLS)
-    message(FATAL_ERROR "${program} is missing; install it with: apt-get install ${package}")
+  if(NOT ${var})
+    set_property(GLOBAL APPEND PROPERTY collatz1_missing_programs ${program})
+    set_property(GLOBAL APPEND PROPERTY collatz1_missing_packages ${package})
   endif()
+endfunction()
+
+# collatz1_require_tools(): called once every tool has been looked for. Where tools are required,
+# stops the configure step naming every missing one at once, rather than one per attempt.
+function(collatz1_require_tools)
+  get_property(programs GLOBAL PROPERTY collatz1_missing_programs)
+  if(NOT COLLATZ1_REQUIRE_TOOLS OR NOT programs)
+    return()
+  endif()
+  get_property(packages GLOBAL PROPERTY collatz1_missing_packages)
+  list(REMOVE_DUPLICATES packages)
+  list(JOIN programs ", " programs)
+  list(JOIN packages " " packages)
+  message(FATAL_ERROR "missing: ${programs}; install them with: apt-get install ${packages}")
 endfunction()
 
 # collatz1_add_test(NAME NEEDS VAR... COMMAND ...): add_test(NAME ... COMMAND ...) when every tool
@@ -31,7 +46,10 @@ function(collatz1_add_test name)
   endforeach()
   if(missing)
     list(JOIN missing ", " missing)
-    message(STATUS "Test ${name} is not registered: missing ${missing}")
+    # Where tools are required, collatz1_require_tools() stops the configure step instead.
+    if(NOT COLLATZ1_REQUIRE_TOOLS)
+      message(STATUS "Test ${name} is not registered: missing ${missing}")
+    endif()
     set(collatz1_test_added FALSE PARENT_SCOPE)
     return()
   endif()

@@ -87,10 +87,11 @@ wanted() {
     return 1
 }
 
-# A copy of the working tree as it is, without its builds and history.
+# A copy of the working tree as it is, without its builds (of any name) and history.
 tree=$work/tree
 mkdir "$tree"
-tar -C "$root" --exclude=./build --exclude=./.git -cf - . | tar -C "$tree" -xf - ||
+files=$("$root/scripts/tree-files.sh" "$root") || exit 2 # it said why
+printf '%s\n' "$files" | tar -C "$root" -cf - -T - | tar -C "$tree" -xf - ||
     die "cannot copy the tree"
 cp "$tree/collatz1.cpp" "$work/pristine.cpp"
 

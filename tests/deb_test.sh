@@ -8,14 +8,21 @@
 # usage: deb_test.sh BUILD_DIR
 set -eu
 
-build=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
 fail() {
     echo "deb_test: $*" >&2
     exit 1
 }
+
+[ $# -eq 1 ] || fail "usage: deb_test.sh BUILD_DIR"
+build=$1
+[ -f "$build/CMakeCache.txt" ] ||
+    fail "$build is not a configured build folder; make the package first: cmake --workflow --preset package"
+for tool in dpkg dpkg-deb dpkg-query dpkg-architecture readelf lintian; do
+    command -v "$tool" >/dev/null ||
+        fail "$tool is missing; install it with: apt-get install dpkg dpkg-dev binutils lintian"
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 # The version of project(), as CMake recorded it when it configured this folder.
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")

@@ -26,9 +26,11 @@ done
 
 # A copy of the tree as a fresh checkout or an unpacked tarball would give it: no build folders,
 # no git metadata, files created now under the given umask rather than with the tree's own modes.
+# The files are those scripts/tree-files.sh lists, which leaves out build folders of any name.
 copy_tree() {
     mkdir -p "$2"
-    tar -C "$source" --exclude=./build --exclude=./.git -cf - . |
+    files=$("$source/scripts/tree-files.sh" "$source") || exit 1 # it said why
+    printf '%s\n' "$files" | tar -C "$source" -cf - -T - |
         (umask "$1" && tar -C "$2" --no-same-permissions --touch -xf -) ||
         fail "cannot copy $source to $2"
 }

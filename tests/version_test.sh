@@ -2,12 +2,18 @@
 # SPDX-License-Identifier: MIT
 # Checks that the changelog's top entry and the manual page's footer carry the given version, the
 # project's. Either file may be gzip-compressed, as installed.
-# usage: version_test.sh VERSION CHANGELOG MANPAGE
+# usage: version_test.sh VERSION CHANGELOG MANPAGE [DPKG_PARSECHANGELOG]
+# DPKG_PARSECHANGELOG is the parser to run (default: dpkg-parsechangelog from PATH).
 set -eu
 
+if [ $# -lt 3 ] || [ $# -gt 4 ]; then
+    echo "version_test: usage: version_test.sh VERSION CHANGELOG MANPAGE [DPKG_PARSECHANGELOG]" >&2
+    exit 1
+fi
 version=$1
 changelog=$2
 page=$3
+parse=${4:-dpkg-parsechangelog}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -18,9 +24,9 @@ fail() {
 
 # dpkg's own parser reads the changelog, so a malformed entry fails here as it would in dpkg.
 zcat -f "$changelog" >"$work/changelog" || fail "cannot read $changelog"
-source_name=$(dpkg-parsechangelog -l "$work/changelog" -S Source) ||
+source_name=$("$parse" -l "$work/changelog" -S Source) ||
     fail "dpkg-parsechangelog cannot parse $changelog"
-top=$(dpkg-parsechangelog -l "$work/changelog" -S Version)
+top=$("$parse" -l "$work/changelog" -S Version)
 [ "$source_name" = collatz1 ] || fail "$changelog: top entry is for '$source_name', not collatz1"
 [ "$top" = "$version" ] || fail "$changelog: top entry is version '$top', expected '$version'"
 
