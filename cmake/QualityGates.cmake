@@ -92,7 +92,7 @@ function(collatz1_quality_tests)
     foreach(case report full)
       collatz1_add_test(memcheck.${case} NEEDS COLLATZ1_VALGRIND COMMAND
         ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${COLLATZ1_VALGRIND} $<TARGET_FILE:collatz1> ${case})
-      if(collatz1_test_added)
+      if(TEST memcheck.${case})
         set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
       endif()
     endforeach()
@@ -131,7 +131,7 @@ function(collatz1_quality_tests)
     collatz1_add_test(coverage.report NEEDS COLLATZ1_GCOVR COLLATZ1_GCOV COMMAND
       ${scripts}/coverage.sh ${COLLATZ1_GCOVR} ${COLLATZ1_GCOV_COMMAND} ${PROJECT_SOURCE_DIR}
       ${PROJECT_BINARY_DIR})
-    if(collatz1_test_added)
+    if(TEST coverage.report)
       set_tests_properties(coverage.report PROPERTIES
         FIXTURES_REQUIRED "collatz1_coverage_reset;collatz1_coverage_counts" TIMEOUT 300)
     endif()

@@ -34,7 +34,7 @@ endfunction()
 
 # collatz1_add_test(NAME NEEDS VAR... COMMAND ...): add_test(NAME ... COMMAND ...) when every tool
 # VAR (found by collatz1_find_tool) is there; otherwise the test is not registered, and configure
-# says so. Returns in collatz1_test_added whether it was.
+# says so; if(TEST NAME) tells which.
 function(collatz1_add_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "NEEDS;COMMAND")
   set(missing)
@@ -50,9 +50,7 @@ function(collatz1_add_test name)
     if(NOT COLLATZ1_REQUIRE_TOOLS)
       message(STATUS "Test ${name} is not registered: missing ${missing}")
     endif()
-    set(collatz1_test_added FALSE PARENT_SCOPE)
     return()
   endif()
   add_test(NAME ${name} COMMAND ${arg_COMMAND})
-  set(collatz1_test_added TRUE PARENT_SCOPE)
 endfunction()
