@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Walks the README's Quick start as a newcomer would, in a fresh minbase Debian root made by debootstrap.
 # usage: scripts/try-quickstart.sh [-d DIR] [-m MIRROR] [--remove] RELEASE [TREE]
-#   RELEASE    the Debian release to make the root of: bookworm or trixie
+#   RELEASE    the Debian release to make the root of: bookworm, trixie or sid
 #   TREE       the git work tree whose committed HEAD is cloned into the root (default: this one)
 #   -d DIR     where to make the root (default: /var/tmp); it is kept unless --remove is given
 #   -m MIRROR  the Debian archive to use (default: the one in this machine's apt sources)
@@ -224,6 +224,13 @@ echo "== $release minbase root in $root, from $mirror"
 start=${EPOCHREALTIME%.*}
 debootstrap --variant=minbase "$release" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     { tail -n 20 "$work/debootstrap.log" >&2; die "debootstrap failed (log: $work/debootstrap.log)"; }
+# Unstable's Release file may be served past its Valid-Until date (a mirror that is a snapshot of
+# the archive keeps the date it was taken on), and apt then refuses the whole suite. That root
+# alone is told to accept it; the stable releases keep apt's check.
+if [ "$release" = sid ] || [ "$release" = unstable ]; then
+    echo 'Acquire::Check-Valid-Until "false";' >"$root/etc/apt/apt.conf.d/99collatz1-valid-until" ||
+        die "cannot write the apt configuration of the root"
+fi
 echo "   made in $(duration $((${EPOCHREALTIME%.*} - start))): $(installed_packages | wc -l) packages, $(du -sxm "$root" | cut -f1) MB"
 
 echo "== clone of $tree at $(git -C "$tree" log -1 --format='%h %s' "$commit")"
