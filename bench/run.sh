@@ -1,6 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds the release preset and runs the full benchmark: ten repetitions of every start, their
+# Builds the benchmark as the package builds the program (build/bench) and runs the full benchmark: ten repetitions of every start, their
 # median, mean and spread, the growth fit, the table of collatz against the naive search, and
 # the picture of it all.
 # usage: bench/run.sh [extra Google Benchmark flags]
@@ -16,10 +16,24 @@ die() {
 command -v gnuplot >/dev/null || die "gnuplot is missing; install it with: apt-get install gnuplot-nox"
 command -v jq >/dev/null || die "jq is missing; install it with: apt-get install jq"
 
-cmake --preset release >/dev/null || die "configuring the release preset failed"
-cmake --build --preset release --target collatz1_bench || die "building collatz1_bench failed"
+command -v dpkg-buildflags >/dev/null || die "dpkg-buildflags is missing; install it with: apt-get install dpkg-dev"
 
-out=build/release/bench
+# The packaged program's flags: the release preset's options in a folder of its own, with debhelper's
+# build type None (no flags of CMake's own) and what dpkg-buildflags gives with the hardening that
+# debian/rules asks for, CPPFLAGS joined to CXXFLAGS as debhelper does, since CMake reads no
+# CPPFLAGS. Given on the command line, they replace whatever an earlier run cached.
+hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
+[ -n "$hardening" ] || die "debian/rules sets no DEB_BUILD_MAINT_OPTIONS"
+flags() {
+    DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --get "$1" || die "dpkg-buildflags --get $1 failed"
+}
+cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS)"
+ldflags=$(flags LDFLAGS)
+cmake --preset release -B build/bench -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$cxxflags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null || die "configuring build/bench failed"
+cmake --build build/bench --target collatz1_bench || die "building collatz1_bench failed"
+
+out=build/bench/bench
 results=$out/collatz1_bench.json
 picture=$out/collatz1_bench.svg
 # Nothing of an earlier run may pass for this one's.
