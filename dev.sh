@@ -8,12 +8,12 @@ set -euo pipefail
 
 # What building and running the program needs, and nothing more.
 run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
-# What the whole test suite needs besides: the test and benchmark libraries, the gates' tools, the
-# tools that check the manual page and the Debian package (its reproducibility too), those that
-# draw the benchmark, and make for the plain CMake road.
-test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev valgrind clang-tidy cppcheck
-    clang-format gcovr lintian mandoc groff-base dpkg-dev file faketime diffoscope-minimal
-    gnuplot-nox jq make)
+# What the whole test suite needs besides the package's build dependencies, which debian/control
+# names (the tests' libraries and tools among them; apt-get build-dep installs them): the
+# benchmark's library and the tools that draw its picture, the gates' tools, and Debian's tools
+# that check the package, its hardening and its reproducibility.
+test_packages=(libbenchmark-dev gnuplot-nox jq valgrind clang-tidy cppcheck clang-format gcovr
+    lintian devscripts reprotest diffoscope-minimal disorderfs faketime locales-all)
 # A clang build (CXX=clang++) needs clang, and llvm for the coverage gate's llvm-cov.
 if [[ ${CXX:-} == *clang* ]]; then
     run_packages+=(clang)
@@ -25,22 +25,57 @@ die() {
     exit 1
 }
 
-# Installs the given packages that are missing when running as root; otherwise names them and stops.
+# The packages that apt-get build-dep would install for debian/control, one a line; apt-get
+# reads debian/control itself, so that the build dependencies are written there alone.
+missing_build_deps() {
+    apt-get -s -q --no-install-recommends build-dep ./ | awk '$1 == "Inst" { print $2 }'
+    return "${PIPESTATUS[0]}"
+}
+
+# Installs what is missing, as root, of the given packages and, with --build-deps, of debian/control's
+# build dependencies; otherwise names it all and stops.
 ensure_packages() {
-    local missing=() pkg
+    local build_deps=no missing=() tools=() pkg listed
+    if [ "$1" = --build-deps ]; then
+        build_deps=yes
+        shift
+    fi
     for pkg in "$@"; do
         if ! dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
-            missing+=("$pkg")
+            tools+=("$pkg")
         fi
     done
+    if [ "$build_deps" = yes ]; then
+        # Without package lists (a fresh system) apt cannot tell; as root, fetch them first.
+        if ! listed=$(missing_build_deps 2>/dev/null); then
+            if [ "$(id -u)" -eq 0 ]; then
+                apt-get update || die "apt-get update failed"
+            fi
+            listed=$(missing_build_deps) ||
+                die "apt-get cannot tell the build dependencies of debian/control (its message above)"
+        fi
+        mapfile -t missing <<<"$listed"
+        [ -n "${missing[0]:-}" ] || missing=()
+    fi
+    missing+=("${tools[@]}")
     [ ${#missing[@]} -eq 0 ] && return 0
+    local how="sudo apt-get install ${tools[*]}"
+    if [ "$build_deps" = yes ]; then
+        how="sudo apt-get build-dep ./${tools[*]:+ && $how}"
+    fi
     if [ "$(id -u)" -ne 0 ]; then
-        die "missing packages: ${missing[*]}; install them with: sudo apt-get install ${missing[*]}"
+        die "missing packages: ${missing[*]}; install them with: $how"
     fi
     echo "dev.sh: installing ${missing[*]}" >&2
     apt-get update || die "apt-get update failed"
-    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" ||
-        die "could not install: ${missing[*]}"
+    if [ "$build_deps" = yes ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ./ ||
+            die "could not install the build dependencies of debian/control"
+    fi
+    if [ ${#tools[@]} -gt 0 ]; then
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${tools[@]}" ||
+            die "could not install: ${tools[*]}"
+    fi
 }
 
 # Configures (once: the build reconfigures itself when a CMake file changes) and builds the
@@ -93,10 +128,9 @@ run_tests() {
     step "configuring the coverage build" cmake --preset coverage
     step "building the coverage build" cmake --build --preset coverage
     step "the coverage suite" ctest --test-dir build/coverage -j "$(nproc)" --output-on-failure
-    # The Debian package, built with dpkg-buildflags' hardening, checked and run unpacked.
-    step "the package workflow" cmake --workflow --preset package
-    step "the package check" tests/deb_test.sh build/package
-    # The same package, byte for byte, from copies built at other paths, times, time zones and umasks.
+    # The Debian packages, built as Debian builds them in a copy of the tree, checked by Debian's
+    # tools and run unpacked; then built twice more by reprotest, which must find them identical.
+    step "the package check" tests/deb_test.sh
     step "the reproducibility check" tests/reproducible_test.sh
     step "the plain CMake road" plain_road
 }
@@ -125,8 +159,8 @@ run)
     run_program
     ;;
 test)
-    ensure_packages "${test_packages[@]}"
-    check_compiler ci sanitize coverage package
+    ensure_packages --build-deps "${test_packages[@]}"
+    check_compiler ci sanitize coverage
     run_tests
     ;;
 *) die "usage: ./dev.sh run | ./dev.sh test" ;;

@@ -137,15 +137,22 @@ installed_packages() {
 }
 
 # Prints what the dev.sh of the clone misses, among the packages it lists for the given command
-# (run or test): the list is read from dev.sh itself, so that it is written in one place only.
+# (run or test), read from dev.sh itself so that the list is written in one place only, and, for
+# test, the build dependencies that apt-get build-dep would install for debian/control.
 missing_for() {
     in_root "$newcomer" 'eval "$(awk "/^(run|test)_packages=\\(/ { on = 1 } on { print } on && /\\)[ \\t]*$/ { on = 0 }" dev.sh)"
         list=${1}_packages[@]
         packages=("${!list}")
         [ ${#packages[@]} -gt 0 ] || { echo "dev.sh lists no ${1}_packages" >&2; exit 1; }
-        for pkg in "${packages[@]}"; do
-            dpkg-query -W -f="\${db:Status-Abbrev}\n" "$pkg" 2>/dev/null | grep -q "^ii" || echo "$pkg"
-        done | sort' "$1" </dev/null
+        {
+            for pkg in "${packages[@]}"; do
+                dpkg-query -W -f="\${db:Status-Abbrev}\n" "$pkg" 2>/dev/null | grep -q "^ii" || echo "$pkg"
+            done
+            if [ "$1" = test ]; then
+                deps=$(apt-get -s -q --no-install-recommends build-dep ./) || exit 1
+                awk "\$1 == \"Inst\" { print \$2 }" <<<"$deps"
+            fi
+        } | sort -u; exit "${PIPESTATUS[0]}"' "$1" </dev/null
 }
 
 failures=()
@@ -156,7 +163,7 @@ check_names_missing() {
     expected=$(missing_for "$command") ||
         die "cannot read the $command packages of dev.sh"
     in_root "$newcomer" "./dev.sh $command" </dev/null >"$log" 2>&1 || status=$?
-    named=$(sed -n 's/.*apt-get install //p' "$log" | tail -n 1 | tr ' ' '\n' | sed '/^$/d' | sort)
+    named=$(sed -n 's/.*missing packages: \([^;]*\);.*/\1/p' "$log" | tail -n 1 | tr ' ' '\n' | sed '/^$/d' | sort -u)
     echo "== ./dev.sh $command as $newcomer: exit status $status"
     sed 's/^/   /' "$log"
     if [ "$status" -eq 0 ] || [ "$named" != "$expected" ]; then

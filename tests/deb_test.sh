@@ -1,11 +1,14 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks the Debian package that "cpack -G DEB" made in a build folder: its name and control
-# fields, an architecture that is the packaged program's own, dependencies computed from the
-# binary, exactly the expected files, a stripped program hardened as far as its compiler allows
-# that writes its report from the unpacked tree, one version everywhere, and no lintian tag but
-# the allowed ones.
-# usage: deb_test.sh BUILD_DIR
+# Builds the Debian packages as Debian builds its own (dpkg-buildpackage: the source package, the
+# .deb and its -dbgsym) from a copy of the tree in a temporary folder, and checks them: lintian,
+# pedantic, on all of them with no tag but the release-bound ones; hardening-check on the program;
+# the autopkgtest's own script on the unpacked program; and what no Debian tool checks: the label
+# against the program's ELF header, the exact files of both packages, one version everywhere.
+# usage: deb_test.sh [-a ARCH] [SOURCE_DIR]
+#   -a ARCH  cross-build for ARCH without the tests (nocheck), once ARCH's build dependencies are
+#            installed (apt-get build-dep -a ARCH -Pnocheck ./); running ARCH's program may need
+#            qemu-user registered with binfmt_misc (see CONTRIBUTING.md)
 set -eu
 
 fail() {
@@ -13,150 +16,129 @@ fail() {
     exit 1
 }
 
-[ $# -eq 1 ] || fail "usage: deb_test.sh BUILD_DIR"
-build=$1
-[ -f "$build/CMakeCache.txt" ] ||
-    fail "$build is not a configured build folder; make the package first: cmake --workflow --preset package"
-for tool in dpkg dpkg-deb dpkg-query dpkg-architecture readelf lintian; do
-    command -v "$tool" >/dev/null ||
-        fail "$tool is missing; install it with: apt-get install dpkg dpkg-dev binutils lintian"
+arch=
+if [ "${1:-}" = -a ]; then
+    [ $# -ge 2 ] || fail "usage: deb_test.sh [-a ARCH] [SOURCE_DIR]"
+    arch=$2
+    shift 2
+fi
+[ $# -le 1 ] || fail "usage: deb_test.sh [-a ARCH] [SOURCE_DIR]"
+source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tree ${1:-}"
+[ -f "$source/debian/control" ] || fail "$source holds no debian/control"
+for tool in dpkg-buildpackage dpkg-parsechangelog dpkg-architecture readelf lintian hardening-check; do
+    command -v "$tool" >/dev/null || fail "$tool is missing; install it with: apt-get install dpkg-dev binutils lintian devscripts"
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The version of project(), as CMake recorded it when it configured this folder.
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
-# The one package of this version, whatever architecture it claims: the claim is checked below
-# against the program inside, not against the machine that runs this test.
-set -- "$build/collatz1_${version}_"*.deb
-[ $# -eq 1 ] && [ -f "$1" ] || fail "expected one package $build/collatz1_${version}_<arch>.deb, found: $*"
-deb=$1
-arch=${deb##*_}
-arch=${arch%.deb}
+version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
+    fail "dpkg-parsechangelog cannot read $source/debian/changelog"
+[ -n "$arch" ] || arch=$(dpkg-architecture -qDEB_HOST_ARCH) || fail "dpkg-architecture failed"
 
-field() {
-    dpkg-deb -f "$deb" "$1" || fail "dpkg-deb cannot read the field $1 of $deb"
-}
-expect_field() {
-    [ "$(field "$1")" = "$2" ] || fail "$1 is '$(field "$1")', expected '$2'"
-}
-expect_field Package collatz1
-expect_field Version "$version"
-expect_field Architecture "$arch"
-expect_field Maintainer 'collatz1 maintainers <collatz1@example.org>'
-expect_field Section math
+# The tree's own files only, as a clone or tarball holds them: a source package made from a tree
+# with build folders would carry them (lintian: source-contains-cmake-cache-file).
+tree=$work/collatz1-$version
+mkdir -p "$tree"
+files=$("$source/scripts/tree-files.sh" "$source") || exit 1 # it said why
+printf '%s\n' "$files" | tar -C "$source" -cf - -T - | tar -C "$tree" -xf - || fail "cannot copy $source to $tree"
 
-# A one-line summary, then an extended description of at least one line.
-description=$(field Description)
-[ -n "$(printf '%s\n' "$description" | sed -n 1p)" ] || fail "the summary line is empty"
-[ "$(printf '%s\n' "$description" | wc -l)" -ge 2 ] || fail "no extended description"
+# A cross build leaves out the tests, which need the target's tools and a way to run its programs.
+set -- -us -uc
+if [ "$arch" != "$(dpkg-architecture -qDEB_BUILD_ARCH)" ]; then
+    set -- "$@" -a"$arch" -Pnocheck
+    export DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
+fi
+echo "deb_test: dpkg-buildpackage $* in $tree"
+(cd "$tree" && dpkg-buildpackage "$@") >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log" >&2; fail "dpkg-buildpackage $* failed (log above)"; }
 
-# Without file and dpkg-shlibdeps CPack leaves Depends empty; the program needs libgmp10.
-depends=$(field Depends)
-printf '%s\n' "$depends" | grep -Eq '(^|, )libgmp10( |,|$)' ||
-    fail "Depends does not name libgmp10: '$depends'"
-
-# Exactly the program, its manual page and its documents, under /usr.
-dpkg-deb -c "$deb" >"$work/listing" || fail "dpkg-deb cannot list $deb"
-awk '$1 !~ /^d/ { print $6 }' "$work/listing" | LC_ALL=C sort >"$work/files"
-LC_ALL=C sort >"$work/expected" <<'LIST'
-./usr/bin/collatz1
-./usr/share/doc/collatz1/changelog.gz
-./usr/share/doc/collatz1/copyright
-./usr/share/man/man1/collatz1.1.gz
-LIST
-diff -u "$work/expected" "$work/files" || fail "the package holds other files than the expected ones"
+deb=$work/collatz1_${version}_$arch.deb
+dbgsym=$work/collatz1-dbgsym_${version}_$arch.deb
+changes=$work/collatz1_${version}_$arch.changes
+for file in "$deb" "$dbgsym" "$changes"; do
+    [ -f "$file" ] || fail "no $(basename "$file") among: $(cd "$work" && ls)"
+done
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not labelled $arch"
+dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libgmp10( |,|$)' || fail "Depends does not name libgmp10"
 
 root=$work/root
 dpkg -x "$deb" "$root" || fail "dpkg -x $deb failed"
 program=$root/usr/bin/collatz1
 
-# The same checks as for the built program: the 43-byte report, status 0, nothing on standard error.
-"$(dirname "$0")/program_test.sh" "$program" report || fail "the packaged program's report is not the expected one"
-
-# The label is the program's own architecture: dpkg-architecture says what word size, byte order
-# and CPU the label stands for, and the ELF header says what the program was built for. readelf
-# names the machines as below; a CPU missing from this table fails rather than pass unchecked.
-readelf -hW "$program" >"$work/header" || fail "readelf cannot read $program"
-header_field() {
-    sed -n "s/^ *$1: *//p" "$work/header"
+# Exactly these files; the dbgsym's one file is named by the program's GNU build-id.
+id=$(readelf -nW "$program" | sed -n 's/.*Build ID: *//p')
+[ -n "$id" ] || fail "the packaged program has no GNU build-id"
+listing() {
+    dpkg-deb -c "$1" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort
 }
-bits=$(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_BITS 2>/dev/null) ||
-    fail "dpkg-architecture does not know the architecture '$arch'"
-endian=$(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_ENDIAN 2>/dev/null)
-cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_ARCH_CPU 2>/dev/null)
-case $cpu in
+printf '%s\n' ./usr/bin/collatz1 ./usr/share/doc/collatz1/changelog.gz \
+    ./usr/share/doc/collatz1/copyright ./usr/share/man/man1/collatz1.1.gz >"$work/expected"
+listing "$deb" | diff -u "$work/expected" - || fail "$deb holds other files than these"
+id_dir=$(echo "$id" | cut -c1-2)
+id_rest=$(echo "$id" | cut -c3-)
+printf '%s\n' "./usr/lib/debug/.build-id/$id_dir/$id_rest.debug" ./usr/share/doc/collatz1-dbgsym |
+    LC_ALL=C sort >"$work/expected"
+listing "$dbgsym" | diff -u "$work/expected" - || fail "$dbgsym holds other files than these"
+
+# The label is the program's own: word size, byte order and CPU that dpkg-architecture says the
+# label stands for, against the ELF header. A CPU missing from this table fails, never passes.
+header=$(readelf -hW "$program") || fail "readelf cannot read $program"
+header_field() {
+    printf '%s\n' "$header" | sed -n "s/^ *$1: *//p"
+}
+query() {
+    dpkg-architecture -a"$arch" -q"$1" 2>/dev/null || fail "dpkg-architecture does not know '$arch'"
+}
+case $(query DEB_HOST_ARCH_CPU) in
 amd64) machine='Advanced Micro Devices X86-64' ;;
 i386) machine='Intel 80386' ;;
 arm64) machine='AArch64' ;;
 arm) machine='ARM' ;;
-mips64el) machine='MIPS R3000' ;;
 ppc64el) machine='PowerPC64' ;;
 riscv64) machine='RISC-V' ;;
 s390x) machine='IBM S/390' ;;
-*) fail "no ELF machine known for the Debian CPU '$cpu' of '$arch'" ;;
+*) fail "no ELF machine known for the CPU of '$arch'" ;;
 esac
-[ "$(header_field Class)" = "ELF$bits" ] && [ "$(header_field Data)" = "2's complement, $endian endian" ] &&
-    [ "$(header_field Machine)" = "$machine" ] ||
-    fail "the package says $arch ($bits-bit $endian-endian $machine), the program is" \
-        "$(header_field Class) $(header_field Data) $(header_field Machine)"
+expected="ELF$(query DEB_HOST_ARCH_BITS) 2's complement, $(query DEB_HOST_ARCH_ENDIAN) endian $machine"
+found="$(header_field Class) $(header_field Data) $(header_field Machine)"
+[ "$found" = "$expected" ] || fail "the package says $arch ($expected), the program is $found"
 
-# Stripped: no symbol table, no debug information and no compiler comment left.
-readelf -SW "$program" >"$work/sections" || fail "readelf cannot read $program"
-! grep -Eq '\.symtab|\.debug_|\.comment' "$work/sections" || fail "the packaged program is not stripped"
-
-# What the compiler and C library could give, told from the build rather than guessed: the
-# unstripped program of the build folder, the same link as the packaged one (same GNU build-id),
-# keeps the compilers' .comment, where clang writes "clang version" (gcc's "GCC:" is there for
-# any compiler, from the C runtime's objects).
-built=$build/collatz1
-[ -f "$built" ] || fail "no program $built in the build folder"
-build_id() {
-    readelf -nW "$1" | sed -n 's/.*Build ID: *//p'
-}
-id=$(build_id "$program")
-[ -n "$id" ] || fail "the packaged program has no GNU build-id"
-[ "$(build_id "$built")" = "$id" ] || fail "$built is not the packaged program (other build-id)"
-# The C library of the package's architecture, which the program runs with below; Debian keeps
-# it at one version with the headers it was built with (libc6-dev, or the cross compiler's copy).
-glibc=$(dpkg-query -W -f='${Version}' "libc6:$arch") || fail "libc6:$arch is not installed"
-# glibc before 2.40 fortifies printf and its kin through gcc's __va_arg_pack, which clang lacks, so
-# a clang build there has no fortified call in this program.
-fortify=yes
-if readelf -p .comment "$built" | grep -q 'clang version' && dpkg --compare-versions "$glibc" lt 2.40; then
-    fortify=no
-fi
-
-# Hardened as dpkg-buildflags asks: a position-independent executable; full RELRO is a read-only
-# relocation segment plus immediate binding; the stack protector and _FORTIFY_SOURCE show as calls
-# into their libc helpers.
-grep -q '^ *Type: *DYN ' "$work/header" || fail "not a position-independent executable (-pie missing)"
-readelf -dW "$program" >"$work/dynamic" || fail "readelf cannot read $program"
-grep -Eq '\(FLAGS_1\) +Flags:.* PIE' "$work/dynamic" || fail "no PIE flag (-pie missing)"
-readelf -lW "$program" | grep -q 'GNU_RELRO' || fail "no GNU_RELRO segment (-z relro missing)"
-grep -Eq '\(FLAGS\) +BIND_NOW|\(FLAGS_1\) +Flags:.* NOW' "$work/dynamic" ||
-    fail "no immediate binding (-z now missing)"
-readelf --dyn-syms -W "$program" >"$work/symbols" || fail "readelf cannot read $program"
-grep -q ' __stack_chk_fail' "$work/symbols" || fail "no stack protector (__stack_chk_fail)"
-if [ "$fortify" = yes ]; then
-    grep -Eq ' __[a-z]+_chk(@| |$)' "$work/symbols" || fail "no fortified calls (__*_chk)"
-fi
-
-# One version everywhere: the package, the changelog's top entry and the manual page's footer.
-"$(dirname "$0")/version_test.sh" "$version" "$root/usr/share/doc/collatz1/changelog.gz" \
+# The autopkgtest's own script, on the unpacked program; then one version everywhere.
+"$source/debian/tests/installed" "$program" || fail "the autopkgtest's checks fail on the packaged program"
+"$source/tests/version_test.sh" "$version" "$root/usr/share/doc/collatz1/changelog.gz" \
     "$root/usr/share/man/man1/collatz1.1.gz"
 
-# Every tag fails, down to the informational and pedantic ones, but these, each for its reason:
-# - hardening-no-fortify-functions, when fortified calls cannot be had (see above).
-allowed=
-if [ "$fortify" = no ]; then
-    allowed=hardening-no-fortify-functions
-    echo "deb_test: clang with glibc $glibc: no fortified calls required, lintian's $allowed allowed"
+# clang with a glibc older than 2.40 cannot fortify printf and its kin (they go through gcc's
+# __va_arg_pack), so a clang build of this program has no fortified call there.
+fortify=yes
+glibc=$(dpkg-query -W -f='${Version}' "libc6:$arch") || fail "libc6:$arch is not installed"
+if "${CXX:-c++}" --version 2>/dev/null | grep -q clang && dpkg --compare-versions "$glibc" lt 2.40; then
+    fortify=no
+    echo "deb_test: clang with glibc $glibc: fortified calls not required"
 fi
+
+# Every hardening feature that dpkg-buildflags gives here. Control flow integrity (and branch
+# protection, which Debian 12's hardening-check does not know) are left out: Debian's compilers
+# do not turn them on for amd64 or i386, hardening=+all or not.
+options=--nocfprotection
+hardening-check --help 2>&1 | grep -q -- --nobranchprotection && options="$options --nobranchprotection"
+[ "$fortify" = yes ] || options="$options --nofortify"
+hardening-check $options "$program" || fail "hardening-check finds a feature missing"
+
+# Every lintian tag fails, down to the informational and pedantic ones, on the source package,
+# both .debs, the .buildinfo and the .changes, but these, each on the lintian that raises it:
+# - newer-standards-version: Debian 12's lintian knows Standards-Version 4.6.2 at most, and
+#   debian/control gives 4.7.2, that of Debian 13.
+# - hardening-no-fortify-functions: a clang build with an older glibc (above).
+allowed=
+lintian_version=$(dpkg-query -W -f='${Version}' lintian)
+dpkg --compare-versions "$lintian_version" ge 2.117 || allowed=newer-standards-version
+[ "$fortify" = yes ] || allowed="${allowed:+$allowed,}hardening-no-fortify-functions"
+[ -z "$allowed" ] || echo "deb_test: lintian $lintian_version: allowed $allowed"
 status=0
 lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-    ${allowed:+--suppress-tags "$allowed"} "$deb" >"$work/lintian" 2>&1 || status=$?
+    ${allowed:+--suppress-tags "$allowed"} "$changes" >"$work/lintian" 2>&1 || status=$?
 # Its advice against running as root (as the test command does on a bare system) is no finding.
 sed '/^running with root privileges is not recommended!$/d' "$work/lintian"
 [ "$status" -eq 0 ] || fail "lintian reports tags (exit status $status)"
+echo "deb_test: $(cd "$work" && ls ./*.deb ./*.dsc ./*.changes ./*.buildinfo | tr '\n' ' ')pass"
