@@ -102,6 +102,7 @@ esac
 expected="ELF$(query DEB_HOST_ARCH_BITS) 2's complement, $(query DEB_HOST_ARCH_ENDIAN) endian $machine"
 found="$(header_field Class) $(header_field Data) $(header_field Machine)"
 [ "$found" = "$expected" ] || fail "the package says $arch ($expected), the program is $found"
+echo "deb_test: labelled $arch, the program is $found"
 
 # The autopkgtest's own script, on the unpacked program; then one version everywhere.
 "$source/debian/tests/installed" "$program" || fail "the autopkgtest's checks fail on the packaged program"
