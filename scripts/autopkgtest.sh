@@ -41,9 +41,7 @@ trap 'rm -rf "$work"' EXIT
 
 # The package, from the tree's own files; its tests ran in the test command's build.
 tree=$work/collatz1
-mkdir -p "$tree"
-"$source/scripts/tree-files.sh" "$source" | tar -C "$source" -cf - -T - | tar -C "$tree" -xf - ||
-    die "cannot copy $source to $tree"
+"$source/scripts/copy-tree.sh" "$source" "$tree" || exit 1 # it said why
 echo "autopkgtest.sh: building the package"
 (cd "$tree" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
     { cat "$work/build.log" >&2; die "dpkg-buildpackage failed (log above)"; }

@@ -89,10 +89,7 @@ wanted() {
 
 # A copy of the working tree as it is, without its builds (of any name) and history.
 tree=$work/tree
-mkdir "$tree"
-files=$("$root/scripts/tree-files.sh" "$root") || exit 2 # it said why
-printf '%s\n' "$files" | tar -C "$root" -cf - -T - | tar -C "$tree" -xf - ||
-    die "cannot copy the tree"
+"$root/scripts/copy-tree.sh" "$root" "$tree" || exit 2 # it said why
 cp "$tree/collatz1.cpp" "$work/pristine.cpp"
 
 cd "$tree"

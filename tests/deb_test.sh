@@ -38,9 +38,7 @@ version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
 # The tree's own files only, as a clone or tarball holds them: a source package made from a tree
 # with build folders would carry them (lintian: source-contains-cmake-cache-file).
 tree=$work/collatz1-$version
-mkdir -p "$tree"
-files=$("$source/scripts/tree-files.sh" "$source") || exit 1 # it said why
-printf '%s\n' "$files" | tar -C "$source" -cf - -T - | tar -C "$tree" -xf - || fail "cannot copy $source to $tree"
+"$source/scripts/copy-tree.sh" "$source" "$tree" || exit 1 # it said why
 
 # A cross build leaves out the tests, which need the target's tools and a way to run its programs.
 set -- -us -uc

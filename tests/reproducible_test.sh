@@ -21,10 +21,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The tree's own files only: reprotest copies the whole folder it is given, build folders included.
-tree=$work/collatz1
-mkdir -p "$tree"
-files=$("$source/scripts/tree-files.sh" "$source") || exit 1 # it said why
-printf '%s\n' "$files" | tar -C "$source" -cf - -T - | tar -C "$tree" -xf - || fail "cannot copy $source to $tree"
+"$source/scripts/copy-tree.sh" "$source" "$work/collatz1" || exit 1 # it said why
 
 # reprotest guesses the build from debian/: dpkg-buildpackage -b, comparing ../*.deb. The tests
 # are left out (nocheck): they ran in the ordinary build, and under the time variation's
