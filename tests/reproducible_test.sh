@@ -27,13 +27,19 @@ trap 'rm -rf "$work"' EXIT
 # are left out (nocheck): they ran in the ordinary build, and under the time variation's
 # libfaketime, which opens a file on the descriptor that program.closed has just closed, they
 # would see the program's report land there. Every variation runs but user_group, which needs a
-# second user that reprotest may switch to with sudo (user_group.available), set up by hand; and
-# fileordering (disorderfs, a FUSE file system) where /dev/fuse is closed to the user, as in some
-# containers. The control build runs on one CPU, the varied one on all of them.
+# second user that reprotest may switch to with sudo (user_group.available), set up by hand, and
+# those this machine cannot make, each said when left out: fileordering where /dev/fuse is closed
+# to the user (disorderfs is a FUSE file system), and domain_host where no user namespace can be
+# made to set the host and domain names in (unshare -r, which a chroot refuses). The control
+# build runs on one CPU, the varied one on all of them.
 vary=-user_group
 if [ ! -w /dev/fuse ]; then
     vary=$vary,-fileordering
     echo "reproducible_test: /dev/fuse is not open to $(id -un): the file order is not varied"
+fi
+if ! unshare -r --uts true 2>/dev/null; then
+    vary=$vary,-domain_host
+    echo "reproducible_test: no user namespace can be made here (unshare -r): the host and domain names are not varied"
 fi
 status=0
 (cd "$work" && DEB_BUILD_OPTIONS=nocheck reprotest --min-cpus=1 --vary="$vary" collatz1) \
