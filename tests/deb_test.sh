@@ -125,13 +125,22 @@ hardening-check --help 2>&1 | grep -q -- --nobranchprotection && options="$optio
 hardening-check $options "$program" || fail "hardening-check finds a feature missing"
 
 # Every lintian tag fails, down to the informational and pedantic ones, on the source package,
-# both .debs, the .buildinfo and the .changes, but these, each on the lintian that raises it:
-# - newer-standards-version: Debian 12's lintian knows Standards-Version 4.6.2 at most, and
-#   debian/control gives 4.7.2, that of Debian 13.
+# both .debs, the .buildinfo and the .changes, but these, each on the lintian that raises it, since
+# no one debian/ is clean on every release (CONTRIBUTING.md has the table):
+# - Debian 12's (2.116): newer-standards-version, since debian/control gives Debian 13's 4.7.2.
+# - Debian 13's (2.122): none.
+# - unstable's, newer than 13's (2.143 on 2026-12-16): out-of-date-standards-version (4.7.4 there),
+#   package-uses-old-debhelper-compat-version (compat 14 exists there alone), and the fields
+#   Debian 12 and 13 want and it calls redundant, Priority: optional and Rules-Requires-Root: no.
 # - hardening-no-fortify-functions: a clang build with an older glibc (above).
-allowed=
 lintian_version=$(dpkg-query -W -f='${Version}' lintian)
-dpkg --compare-versions "$lintian_version" ge 2.117 || allowed=newer-standards-version
+allowed=
+if dpkg --compare-versions "$lintian_version" lt 2.117; then
+    allowed=newer-standards-version
+elif dpkg --compare-versions "$lintian_version" ge 2.123; then
+    allowed=out-of-date-standards-version,package-uses-old-debhelper-compat-version
+    allowed=$allowed,redundant-priority-optional-field,redundant-rules-requires-root-no-field
+fi
 [ "$fortify" = yes ] || allowed="${allowed:+$allowed,}hardening-no-fortify-functions"
 [ -z "$allowed" ] || echo "deb_test: lintian $lintian_version: allowed $allowed"
 status=0
