@@ -116,9 +116,10 @@ if "${CXX:-c++}" --version 2>/dev/null | grep -q clang && dpkg --compare-version
     echo "deb_test: clang with glibc $glibc: fortified calls not required"
 fi
 
-# Every hardening feature that dpkg-buildflags gives here. Control flow integrity (and branch
-# protection, which Debian 12's hardening-check does not know) are left out: Debian's compilers
-# do not turn them on for amd64 or i386, hardening=+all or not.
+# Every hardening feature but control flow integrity and branch protection (which Debian 12's
+# hardening-check does not know): hardening-check finds neither in this program as Debian 12, 13
+# and unstable build it with hardening=+all, although 13 and unstable compile it with
+# -fcf-protection.
 options=--nocfprotection
 hardening-check --help 2>&1 | grep -q -- --nobranchprotection && options="$options --nobranchprotection"
 [ "$fortify" = yes ] || options="$options --nofortify"
