@@ -29,12 +29,12 @@ if(COLLATZ1_COVERAGE)
   target_link_options(collatz1_instrumentation INTERFACE --coverage)
 endif()
 
-# collatz1.cpp is compiled twice, as the program and as the copy under test, and gcc's gcov
-# (Debian 12's gcc 12 at least) leaves the exception edges of a block that never runs unlabelled, so
-# gcovr's --exclude-throw-branches cannot drop them and counts them as missed branches (30 of 32
-# on Debian 12). The program throws nothing and calls only C functions, so gcc's copies under
-# coverage are built without exceptions and have no such edges at all; clang's gcov labels
-# them, and its copies keep the language's default.
+# collatz1.cpp is compiled twice, as the program and as the copy under test. gcc 12's gcov
+# leaves the exception edges of a block that never runs unlabelled, so gcovr's
+# --exclude-throw-branches cannot drop them and counts them as missed branches (30 of 32 on
+# Debian 12). The program throws nothing and calls only C functions, so gcc's copies under
+# coverage are built without exceptions and have no such edges at all; clang's gcov labels them,
+# and its copies keep the language's default.
 function(collatz1_program_object target)
   if(COLLATZ1_COVERAGE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-exceptions)
