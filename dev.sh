@@ -14,10 +14,11 @@ run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
 # that check the package, its hardening and its reproducibility.
 test_packages=(libbenchmark-dev gnuplot-nox jq valgrind clang-tidy cppcheck clang-format gcovr
     lintian devscripts reprotest diffoscope-minimal disorderfs faketime locales-all)
-# A clang build (CXX=clang++) needs clang, and llvm for the coverage gate's llvm-cov.
+# A clang build (CXX=clang++) needs clang, and for the coverage gate llvm (its llvm-cov) and
+# libclang-rt-dev (its profile runtime, which clang only recommends on Debian 13 and later).
 if [[ ${CXX:-} == *clang* ]]; then
     run_packages+=(clang)
-    test_packages+=(clang llvm)
+    test_packages+=(clang llvm libclang-rt-dev)
 fi
 
 die() {
@@ -123,11 +124,9 @@ run_tests() {
     step "the ci workflow" cmake --workflow --preset ci
     # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     step "the sanitize workflow" cmake --workflow --preset sanitize
-    # The suite again with coverage counts, ending with the 100% line and branch gate. CTest is
-    # run plainly, not through the test preset, since the gate must be right however it runs.
+    # The suite again with coverage counts, and the 100% line and branch gate on that one run.
     step "configuring the coverage build" cmake --preset coverage
-    step "building the coverage build" cmake --build --preset coverage
-    step "the coverage suite" ctest --test-dir build/coverage -j "$(nproc)" --output-on-failure
+    step "the coverage gate" cmake --build build/coverage --target coverage
     # The Debian packages, built as Debian builds them in a copy of the tree, checked by Debian's
     # tools and run unpacked; then built twice more by reprotest, which must find them identical.
     step "the package check" tests/deb_test.sh
