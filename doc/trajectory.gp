@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Draws one start's trajectory, the value on a logarithmic axis against the step, from
 # doc/trajectory.sh's files.
-# usage: gnuplot -c doc/trajectory.gp STEPS PICTURE.svg START PEAK PEAK_STEP END_STEP
+# usage: gnuplot -c doc/trajectory.gp PICTURE.svg STEPS START PEAK PEAK_STEP END_STEP
 #   STEPS: lines "step value", every step of the plain 3x + 1 map; the other four are numbers.
 set terminal svg size 800,360 dynamic enhanced font "sans,15" background "white"
 set encoding utf8
-set output ARG2
+set output ARG1
 
 # gnuplot 5.4 reads a number of 20 digits from a string only as a real one, written with ".0";
 # the labels keep the numbers as given, digit for digit.
@@ -38,4 +38,4 @@ set label 2 "below the start at step " . ARG6 at end_step, start offset 0, -0.9 
 set label 3 "peak " . ARG4 . " at step " . ARG5 at peak_step, peak offset 1.2, 0.5 left \
     noenhanced boxed point pt 7 ps 1.2 lc rgb "#d95f02"
 
-plot ARG1 using 1:2 with lines lw 1.5 lc rgb "#1b9e77"
+plot ARG2 using 1:2 with lines lw 1.5 lc rgb "#1b9e77" title "the value at each step"

@@ -31,22 +31,11 @@ start=$(sed -n 's/^n=//p' "$work/report")
 [ -n "$start" ] || die "no start in the report of $build/collatz1"
 "$build/tests/collatz1_trajectory" "$start" >"$work/steps" ||
     die "$build/tests/collatz1_trajectory failed"
-read -r peak peak_step < <(sed -n 's/^# peak \([0-9]*\) at step \([0-9]*\)$/\1 \2/p' "$work/steps")
+peak=$(sed -n 's/^# peak \([0-9]*\) at step [0-9]*$/\1/p' "$work/steps")
+peak_step=$(sed -n 's/^# peak [0-9]* at step \([0-9]*\)$/\1/p' "$work/steps")
 end_step=$(sed -n 's/^# end at step \([0-9]*\)$/\1/p' "$work/steps")
 [ -n "$peak" ] && [ -n "$peak_step" ] && [ -n "$end_step" ] ||
     die "collatz1_trajectory gave no peak or end"
 
-# The picture of an earlier drawing must not outlive a failed one; this one is drawn beside it
-# and moved over it, so that it is never seen half written.
-rm -f "$picture"
-drawing=$(mktemp "$(dirname "$picture")/.trajectory.XXXXXX") || die "cannot write beside $picture"
-trap 'rm -rf "$work" "$drawing"' EXIT
-# As bench/plot.sh draws: any word from gnuplot is a failure, and C.UTF-8 whatever the locale.
-status=0
-LC_ALL=C.UTF-8 "$gnuplot" -c "$here/trajectory.gp" "$work/steps" "$drawing" "$start" "$peak" \
-    "$peak_step" "$end_step" 2>"$work/errors" || status=$?
-[ ! -s "$work/errors" ] || die "gnuplot: $(cat "$work/errors")"
-[ "$status" -eq 0 ] || die "gnuplot failed with status $status"
-[ -s "$drawing" ] || die "gnuplot drew nothing"
-chmod 644 "$drawing"
-mv -f "$drawing" "$picture"
+"$here/../scripts/draw.sh" "$gnuplot" "$here/trajectory.gp" "$picture" "$work/steps" "$start" "$peak" \
+    "$peak_step" "$end_step"
