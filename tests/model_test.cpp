@@ -40,25 +40,25 @@ TEST(Model, FollowsHandTraces)
 // from the start at step 0 to the one its search stops on, through each exit.
 struct Walk {
     long start;
-    std::vector<long> values;
+    const char *values; // separated by spaces
 };
 
 const Walk walks[] = {
-    {3, {3, 10, 5, 16, 8, 4, 2, 1}},                     // below the start
-    {7, {7, 22, 11, 34, 17, 52, 26, 13, 40, 20, 10, 5}}, // below the start
-    {0, {0, 1, 4, 2, 1, 4}},                             // on the peak again
-    {-7, {-7, -20, -10, -5, -14, -7}},                   // back on the start
+    {3, "3 10 5 16 8 4 2 1"},                 // below the start
+    {7, "7 22 11 34 17 52 26 13 40 20 10 5"}, // below the start
+    {0, "0 1 4 2 1 4"},                       // on the peak again
+    {-7, "-7 -20 -10 -5 -14 -7"},             // back on the start
 };
 
 TEST(Model, ShowsEveryStepOfHandTraces)
 {
     for (const Walk &walk : walks) {
-        std::vector<long> seen;
+        std::string seen;
         long next_step = 0;
         model(mpz_class(walk.start), [&](const mpz_class &step, const mpz_class &value) {
             EXPECT_EQ(step, next_step) << "start " << walk.start;
             ++next_step;
-            seen.push_back(value.get_si());
+            seen += (seen.empty() ? "" : " ") + value.get_str();
         });
         EXPECT_EQ(seen, walk.values) << "start " << walk.start;
     }

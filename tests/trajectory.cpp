@@ -15,7 +15,7 @@ int main(int argc, char **argv)
 {
     mpz_class start;
     if (argc != 2 || start.set_str(argv[1], 10) != 0) {
-        std::fputs("usage: collatz1_trajectory START\n", stderr);
+        (void)std::fputs("usage: collatz1_trajectory START\n", stderr);
         return 1;
     }
     // Gathered first, so that the outcome can head the steps.
