@@ -90,14 +90,14 @@ void collatz(__mpz_struct *n, __mpz_struct *r)
 }
 
 // Push the buffered report out and make sure it arrived: a report lost on a
-// full disk or a closed stdout must not end with a success status. The error
-// flag catches a write that failed before the flush; the 43-byte report fits
-// in the buffer of a redirected stdout, so there the flush is its only write
-// and a successful flush never leaves the flag set.
+// full disk or a closed stdout must not end with a success status. The flush
+// catches a failure of the last write; the error flag one of an earlier write,
+// which a line-buffered stdout (a terminal's) makes once per line, even when
+// the last write succeeds.
 static int finish_report()
 {
     if (std::fflush(stdout) == 0) {
-        if (std::ferror(stdout) == 0) { // GCOVR_EXCL_BR_LINE: the flush is the only write here
+        if (std::ferror(stdout) == 0) {
             return 0;
         }
     }

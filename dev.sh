@@ -9,15 +9,16 @@ set -euo pipefail
 # What building and running the program needs, and nothing more.
 run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
 # What the whole test suite needs besides: the test and benchmark libraries, the gates' tools, the
-# tools that check the manual page and the Debian package (its reproducibility too), those that
-# draw the benchmark, and make for the plain CMake road.
+# tools that check the manual page and the Debian package (its reproducibility too), strace for
+# the program's write errors, those that draw the benchmark, and make for the plain CMake road.
 test_packages=("${run_packages[@]}" libgtest-dev libbenchmark-dev valgrind clang-tidy cppcheck
-    clang-format gcovr lintian mandoc groff-base dpkg-dev file faketime diffoscope-minimal
+    clang-format gcovr lintian mandoc groff-base dpkg-dev file faketime diffoscope-minimal strace
     gnuplot-nox jq make)
-# A clang build (CXX=clang++) needs clang, and llvm for the coverage gate's llvm-cov.
+# A clang build (CXX=clang++) needs clang, and for the coverage gate llvm (its llvm-cov) and
+# libclang-rt-dev (its profile runtime, which clang only recommends on Debian 13 and later).
 if [[ ${CXX:-} == *clang* ]]; then
     run_packages+=(clang)
-    test_packages+=(clang llvm)
+    test_packages+=(clang llvm libclang-rt-dev)
 fi
 
 die() {
@@ -88,11 +89,9 @@ run_tests() {
     step "the ci workflow" cmake --workflow --preset ci
     # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
     step "the sanitize workflow" cmake --workflow --preset sanitize
-    # The suite again with coverage counts, ending with the 100% line and branch gate. CTest is
-    # run plainly, not through the test preset, since the gate must be right however it runs.
+    # The suite again with coverage counts, and the 100% line and branch gate on that one run.
     step "configuring the coverage build" cmake --preset coverage
-    step "building the coverage build" cmake --build --preset coverage
-    step "the coverage suite" ctest --test-dir build/coverage -j "$(nproc)" --output-on-failure
+    step "the coverage gate" cmake --build build/coverage --target coverage
     # The Debian package, built with dpkg-buildflags' hardening, checked and run unpacked.
     step "the package workflow" cmake --workflow --preset package
     step "the package check" tests/deb_test.sh build/package

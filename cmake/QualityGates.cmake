@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Optional instrumentation of every target (sanitizers, coverage) and the
-# checks that run as tests over the whole tree (memcheck, clang-tidy,
-# cppcheck, clang-format, the license lines, the coverage report). Each is off
+# checks over the whole tree (memcheck, clang-tidy, cppcheck, clang-format
+# and the license lines as tests; the coverage gate as a build target). Each is off
 # by default and turned on by the developers' presets, so a plain build needs
 # none of the tools; the tools are looked for as cmake/Tools.cmake says.
 
@@ -29,41 +29,27 @@ if(COLLATZ1_COVERAGE)
   target_link_options(collatz1_instrumentation INTERFACE --coverage)
 endif()
 
-# collatz1.cpp is compiled twice, as the program and as the copy under test.
-# gcov marks a call's exception edge as such only in the copy where an
-# exception could be seen, and gcovr then counts the other copy's edges as
-# missed branches. The program throws nothing and calls only C functions, so
-# under coverage both copies are built without exceptions and have no such
-# edges at all.
+# collatz1.cpp is compiled twice, as the program and as the copy under test. gcc 12's gcov
+# leaves the exception edges of a block that never runs unlabelled, so gcovr's
+# --exclude-throw-branches cannot drop them and counts them as missed branches (30 of 32 on
+# Debian 12). The program throws nothing and calls only C functions, so gcc's copies under
+# coverage are built without exceptions and have no such edges at all; clang's gcov labels them,
+# and its copies keep the language's default.
 function(collatz1_program_object target)
-  if(COLLATZ1_COVERAGE)
+  if(COLLATZ1_COVERAGE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-exceptions)
   endif()
 endfunction()
 
-# The properties that make a test part of the suite that the coverage gate judges: it runs after
-# the counts are reset, and the report waits for it. Every test but the gate's own two gets them:
-# gtest_discover_tests(... PROPERTIES ${COLLATZ1_SUITE_PROPERTIES}) for discovered tests, and
-# collatz1_join_suite() at the end of each directory for the others.
-#
-# The report requires a fixture that every test of the suite sets up, rather than cleaning up
-# after them: CTest then runs it after the whole suite however it orders the tests, and pulls the
-# whole suite in when the report is asked for alone, while a run of part of the suite (-R,
-# --rerun-failed) leaves the report out instead of failing it for lines it did not ask to run.
-set(COLLATZ1_SUITE_PROPERTIES)
-if(COLLATZ1_COVERAGE)
-  set(COLLATZ1_SUITE_PROPERTIES
-      FIXTURES_REQUIRED collatz1_coverage_reset FIXTURES_SETUP collatz1_coverage_counts)
-endif()
-
-function(collatz1_join_suite)
-  if(NOT COLLATZ1_COVERAGE)
-    return()
-  endif()
-  get_property(tests DIRECTORY PROPERTY TESTS)
-  list(REMOVE_ITEM tests coverage.reset coverage.report)
-  if(tests)
-    set_tests_properties(${tests} PROPERTIES ${COLLATZ1_SUITE_PROPERTIES})
+# Counts that a run of the old code left are stale once a program is rebuilt, and the next run
+# of it has libgcov complain on standard error ("overwriting an existing profile data with a
+# different checksum"), which fails the tests that read its standard error. So every count of
+# the build goes whenever an instrumented executable is linked anew; the gate clears them anyway.
+function(collatz1_clear_stale_counts target)
+  get_target_property(type ${target} TYPE)
+  if(COLLATZ1_COVERAGE AND type STREQUAL "EXECUTABLE")
+    add_custom_command(TARGET ${target} PRE_LINK
+      COMMAND find ${PROJECT_BINARY_DIR} -name "*.gcda" -delete VERBATIM)
   endif()
 endfunction()
 
@@ -80,6 +66,48 @@ function(collatz1_find_gcov)
   else()
     message(FATAL_ERROR "COLLATZ1_COVERAGE needs gcc or clang, not ${CMAKE_CXX_COMPILER_ID}")
   endif()
+endfunction()
+
+# Every target that "all" builds, in DIRECTORY and below, into VAR; CTest's dashboard targets
+# (Continuous, Experimental, ...) are left out of "all", and so are left out here.
+function(collatz1_targets_below var directory)
+  get_property(all_targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  set(targets)
+  foreach(target IN LISTS all_targets)
+    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
+    if(NOT excluded)
+      list(APPEND targets ${target})
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    collatz1_targets_below(below ${subdirectory})
+    list(APPEND targets ${below})
+  endforeach()
+  set(${var} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The coverage gate is a build target, not a test: "cmake --build <dir> --target coverage" clears
+# the counts, runs the whole suite and judges the counts of that one run, so that no run of part
+# of the suite by hand (ctest -R, -E, --rerun-failed) is ever judged, or fails, for coverage.
+function(collatz1_coverage_target)
+  collatz1_find_tool(COLLATZ1_GCOVR gcovr gcovr)
+  collatz1_find_gcov()
+  if(NOT COLLATZ1_GCOVR OR NOT COLLATZ1_GCOV)
+    # Where tools are required, collatz1_require_tools() stops the configure step instead.
+    if(NOT COLLATZ1_REQUIRE_TOOLS)
+      message(STATUS "Target coverage is not made: missing gcovr (Debian package gcovr) or the compiler's gcov")
+    endif()
+    return()
+  endif()
+  add_custom_target(coverage
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/coverage.sh ${COLLATZ1_GCOVR} "${COLLATZ1_GCOV_COMMAND}"
+            ${CMAKE_CTEST_COMMAND} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
+    USES_TERMINAL VERBATIM
+    COMMENT "Running the whole suite and judging the coverage of collatz1.cpp")
+  # The suite runs what the build makes: all of it is built first.
+  collatz1_targets_below(targets ${PROJECT_SOURCE_DIR})
+  add_dependencies(coverage ${targets})
 endfunction()
 
 # Tests over the whole tree and over the built program; called once the
@@ -121,20 +149,6 @@ function(collatz1_quality_tests)
   endif()
 
   if(COLLATZ1_COVERAGE)
-    collatz1_find_tool(COLLATZ1_GCOVR gcovr gcovr)
-    collatz1_find_gcov()
-    # Counts from an earlier run would hide code that this run no longer reaches.
-    add_test(NAME coverage.reset
-             COMMAND ${CMAKE_COMMAND} -DDIRECTORY=${PROJECT_BINARY_DIR}
-                     -P ${PROJECT_SOURCE_DIR}/cmake/RemoveCoverageCounts.cmake)
-    set_tests_properties(coverage.reset PROPERTIES FIXTURES_SETUP collatz1_coverage_reset)
-    collatz1_add_test(coverage.report NEEDS COLLATZ1_GCOVR COLLATZ1_GCOV COMMAND
-      ${scripts}/coverage.sh ${COLLATZ1_GCOVR} ${COLLATZ1_GCOV_COMMAND} ${PROJECT_SOURCE_DIR}
-      ${PROJECT_BINARY_DIR})
-    if(TEST coverage.report)
-      set_tests_properties(coverage.report PROPERTIES
-        FIXTURES_REQUIRED "collatz1_coverage_reset;collatz1_coverage_counts" TIMEOUT 300)
-    endif()
+    collatz1_coverage_target()
   endif()
-  collatz1_join_suite()
 endfunction()

@@ -1,11 +1,14 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs the built program as a process and checks its report, standard error and exit status.
-# usage: program_test.sh PROGRAM CASE, CASE one of: report, arguments, full, closed
+# usage: program_test.sh PROGRAM CASE [STRACE], CASE one of: report, arguments, full, closed,
+#        lost_line (which needs STRACE, the strace program)
+# Exits 77, which CTest counts as skipped, when strace cannot trace here.
 set -eu
 
 program=$1
 case_name=$2
+strace=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -55,6 +58,23 @@ closed)
     status=0
     "$program" >&- 2>"$work/err" || status=$?
     expect_write_error 'Bad file descriptor'
+    ;;
+lost_line)
+    # Line-buffered, as on a terminal, the report is written a line at a time; strace makes the
+    # first write(2) fail, so the last one, the final flush, succeeds and only the stream's error
+    # flag tells that a line was lost.
+    [ -n "$strace" ] || fail "needs the strace program as its third argument"
+    if ! "$strace" -o /dev/null true 2>"$work/err"; then
+        echo "program_test ($case_name): skipped: strace cannot trace a process here (is ptrace denied?): $(cat "$work/err")" >&2
+        exit 77
+    fi
+    # stdbuf preloads a library, which AddressSanitizer wants to come after its own, and
+    # LeakSanitizer cannot stop a process that strace is tracing.
+    status=0
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0 \
+        "$strace" -o /dev/null -e trace=write -e inject=write:error=EIO:when=1 \
+        stdbuf -oL "$program" >"$work/out" 2>"$work/err" || status=$?
+    expect_write_error 'Input/output error'
     ;;
 *)
     fail "unknown case"
