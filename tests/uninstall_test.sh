@@ -22,8 +22,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The recipe: the lines of the first block of "### Into a prefix, with CMake" from its
-# "# uninstall" comment to the block's end. It names the manifest of the release preset and the
-# prefix $HOME/.local, which the cases below lay out under a throwaway HOME.
+# "# uninstall" comment to the block's end. It names the manifest of a build folder of the tree,
+# which this test's own manifest stands in for, and the prefix $HOME/.local, which the cases below
+# lay out under a throwaway HOME.
 recipe=$(awk '
     /^### Into a prefix, with CMake/ { section = 1; next }
     section && /^##/ { exit }
@@ -32,6 +33,11 @@ recipe=$(awk '
     taken { print }
 ' "$readme")
 [ -n "$recipe" ] || die "$readme has no \"# uninstall\" lines in the block of \"Into a prefix, with CMake\""
+readarray -t named < <(grep -o '[^ <"]*/install_manifest\.txt' <<<"$recipe" | LC_ALL=C sort -u)
+[ ${#named[@]} -gt 0 ] || die "the README's uninstall recipe names no install_manifest.txt"
+for path in "${named[@]}"; do
+    case $path in /* | *..*) die "the README's uninstall recipe names $path, outside the tree" ;; esac
+done
 
 # What a prefix holds before the install, one case a line: the files and the folders, empty ones
 # included, that must be there, exactly so, after the uninstall. The install makes folders that
@@ -51,7 +57,7 @@ for layout in "${cases[@]}"; do
     home=$work/home
     prefix=$home/.local
     rm -rf "$home" "$work/tree"
-    mkdir -p "$prefix" "$work/tree/build/release"
+    mkdir -p "$prefix"
     for entry in $layout; do
         case $entry in
         */) mkdir -p "$prefix/$entry" ;;
@@ -67,7 +73,9 @@ for layout in "${cases[@]}"; do
     while IFS= read -r file; do
         [ -e "$file" ] || die "$file, in the manifest, was not installed"
     done <"$manifest"
-    cp "$manifest" "$work/tree/build/release/install_manifest.txt"
+    for path in "${named[@]}"; do
+        mkdir -p "$(dirname "$work/tree/$path")" && cp "$manifest" "$work/tree/$path"
+    done
 
     (cd "$work/tree" && HOME=$home bash -euo pipefail -c "$recipe") >"$work/recipe.log" 2>&1 ||
         die "the uninstall recipe failed in a prefix holding \"$layout\": $(cat "$work/recipe.log")"
