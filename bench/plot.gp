@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Draws CPU time per call against the start's size, both logarithmic, from bench/plot.sh's files.
-# usage: gnuplot -c bench/plot.gp DATA_DIR PICTURE.svg TITLE LINES MARKS
+# usage: gnuplot -c bench/plot.gp PICTURE.svg DATA_DIR TITLE LINES MARKS
 #   LINES and MARKS: the series to draw as lines and as marks, each a file DATA_DIR/SERIES.tsv of
 #   lines "bits<TAB>seconds", named ROUTINE-KIND (collatz-2^k-1, naive-random, ...).
-data = ARG1
+data = ARG2
 set terminal svg size 1000,600 dynamic enhanced font "sans,14" background "white"
 set encoding utf8
-set output ARG2
+set output ARG1
 set title ARG3 noenhanced
 
 set logscale xy

@@ -60,17 +60,5 @@ title=$("$jq" -r '.context | "collatz1_bench, \(.date[0:10]), "
     + (.machine // "\(.num_cpus) CPUs at \(.mhz_per_cpu) MHz")' "$results" 2>"$work/errors") ||
     die "$results: $(cat "$work/errors")"
 
-# Drawn beside the picture, then moved over it, so that it is never seen half written.
-drawing=$(mktemp "$(dirname "$picture")/.plot.XXXXXX" 2>/dev/null) || die "cannot write beside $picture"
-trap 'rm -rf "$work" "$drawing"' EXIT
-# gnuplot goes on past most problems with a warning; any word from it is taken as a failure.
-# It draws in C.UTF-8, which every Debian system has, whatever the caller's locale: in the C
-# locale of a bare system it warns that it cannot convert its own symbols.
-status=0
-LC_ALL=C.UTF-8 "$gnuplot" -c "$(dirname "${BASH_SOURCE[0]}")/plot.gp" "$work" "$drawing" "$title" \
-    "${lines[*]}" "${marks[*]}" 2>"$work/errors" || status=$?
-[ ! -s "$work/errors" ] || die "gnuplot: $(cat "$work/errors")"
-[ "$status" -eq 0 ] || die "gnuplot failed with status $status"
-[ -s "$drawing" ] || die "gnuplot drew nothing"
-chmod 644 "$drawing"
-mv -f "$drawing" "$picture"
+"$(dirname "${BASH_SOURCE[0]}")/../scripts/draw.sh" "$gnuplot" "$(dirname "${BASH_SOURCE[0]}")/plot.gp" \
+    "$picture" "$work" "$title" "${lines[*]}" "${marks[*]}"

@@ -6,8 +6,12 @@
 #include <gmp.h>
 
 // What it leaves in n and r is said at its definition. collatz1.cpp keeps no
-// header of its own: were this declaration to stray from the definition, it
-// would name another C++ function, and every test would fail to link.
+// header of its own, but the copies of it that the tests and the benchmark
+// call are compiled with this declaration in view (-include, see
+// collatz1_declared_search): were the return type to stray from the
+// definition's, they would fail to compile; were a parameter type to stray,
+// this would name another C++ function, which no program that calls it
+// could link.
 void collatz(__mpz_struct *n, __mpz_struct *r);
 
 #endif

@@ -2,6 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Checks that the program's object file calls exactly the given GMP functions: a call added
 # anywhere shows up here, and so does one that the list keeps but the program no longer makes.
+# What gmp.h defines itself is seen only as far as it leaves a call: its macros (mpz_sgn,
+# mpz_odd_p) never do, and its inline functions (mpz_neg, mpz_get_ui) only where the compiler does
+# not inline them, as in the unoptimised sanitize and coverage builds that ./dev.sh test runs.
 # usage: gmp_calls.sh OBJECT SYMBOL...
 set -eu
 

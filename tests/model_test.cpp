@@ -11,63 +11,17 @@
 
 #include "collatz1.h"
 #include "hand_traces.h"
+#include "model.h"
 #include "stdout_sink.h"
 
 namespace {
 
 const char *const cycle_message = "\n!!!loop found!!!";
 
-// What one search leaves behind: both arguments and whether it met a cycle.
-struct Outcome {
-    mpz_class first;
-    mpz_class second;
-    bool cycle = false;
-};
-
-bool operator==(const Outcome &left, const Outcome &right)
-{
-    return left.first == right.first && left.second == right.second && left.cycle == right.cycle;
-}
-
 std::string describe(const Outcome &outcome)
 {
     return "first " + outcome.first.get_str() + ", second " + outcome.second.get_str() +
            (outcome.cycle ? ", cycle message" : ", no cycle message");
-}
-
-// The model: the plain 3x + 1 map, one step per turn of the loop, each
-// halving removing a single factor 2. It shares the search's rules (the
-// first step multiplies and adds whatever the start is, each such result is
-// measured against the peak, each odd value against the start) but not its
-// shape: the search removes all factors 2 of an iteration in one shift.
-Outcome model(const mpz_class &start)
-{
-    Outcome out;
-    out.second = start; // the peak; its step stays 0 until it is raised
-    mpz_class value = start;
-    mpz_class step = 0;
-    bool triple = true;
-    for (;;) {
-        ++step;
-        if (triple) {
-            value = 3 * value + 1;
-            if (value == out.second) {
-                out.cycle = true;
-                return out;
-            }
-            if (value > out.second) {
-                out.second = value;
-                out.first = step;
-            }
-        } else {
-            value /= 2; // value is even here, so the division is exact for either sign
-        }
-        triple = mpz_odd_p(value.get_mpz_t()) != 0;
-        if (triple && value <= start) {
-            out.cycle = value == start;
-            return out;
-        }
-    }
 }
 
 // The model on its own, against the searches traced by hand: were it wrong
@@ -79,6 +33,34 @@ TEST(Model, FollowsHandTraces)
         EXPECT_EQ(got.first, mpz_class(trace.peak_step)) << "start " << trace.start;
         EXPECT_EQ(got.second, mpz_class(trace.peak)) << "start " << trace.start;
         EXPECT_EQ(got.cycle, trace.cycle) << "start " << trace.start;
+    }
+}
+
+// The steps the model shows, against the same hand traces: every value
+// from the start at step 0 to the one its search stops on, through each exit.
+struct Walk {
+    long start;
+    const char *values; // separated by spaces
+};
+
+const Walk walks[] = {
+    {3, "3 10 5 16 8 4 2 1"},                 // below the start
+    {7, "7 22 11 34 17 52 26 13 40 20 10 5"}, // below the start
+    {0, "0 1 4 2 1 4"},                       // on the peak again
+    {-7, "-7 -20 -10 -5 -14 -7"},             // back on the start
+};
+
+TEST(Model, ShowsEveryStepOfHandTraces)
+{
+    for (const Walk &walk : walks) {
+        std::string seen;
+        long next_step = 0;
+        model(mpz_class(walk.start), [&](const mpz_class &step, const mpz_class &value) {
+            EXPECT_EQ(step, next_step) << "start " << walk.start;
+            ++next_step;
+            seen += (seen.empty() ? "" : " ") + value.get_str();
+        });
+        EXPECT_EQ(seen, walk.values) << "start " << walk.start;
     }
 }
 
