@@ -82,7 +82,11 @@ cppcheck)
     [ $# -eq 3 ] || die "usage: static_check.sh SOURCE_DIR cppcheck CPPCHECK"
     tree_files sources '*.cpp'
     echo "cppcheck: ${sources[*]}"
-    "$3" --enable=warning,style,performance,portability --error-exitcode=1 \
+    # cppcheck 2.11 and later follow only some branches of a long function unless told to follow
+    # all, and say so in a message that fails the check; cppcheck 2.10 (Debian 12) follows all.
+    depth=()
+    if "$3" --help | grep -q -- '--check-level='; then depth=(--check-level=exhaustive); fi
+    "$3" --enable=warning,style,performance,portability --error-exitcode=1 "${depth[@]}" \
         --library=googletest --library=posix --std=c++17 --inline-suppr --quiet \
         "${sources[@]}" || die "cppcheck found problems (above)"
     ;;
