@@ -1,8 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds the benchmark as the package builds the program (build/bench) and runs the full benchmark: ten repetitions of every start, their
-# median, mean and spread, the growth fit, the table of collatz against the naive search, and
-# the picture of it all.
+# Builds the benchmark as the package builds the program (in build/bench) and runs it in full: ten
+# repetitions of every start, their median, mean and spread, the growth fit, the table of collatz
+# against the naive search, and the picture of it all.
 # usage: bench/run.sh [extra Google Benchmark flags]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."

@@ -47,12 +47,13 @@ echo "autopkgtest.sh: building the package"
     { cat "$work/build.log" >&2; die "dpkg-buildpackage failed (log above)"; }
 
 # A root with apt, and apt-utils, whose apt-ftparchive autopkgtest indexes the package with, to
-# install the package and what it depends on. The
-# mirror's unstable may serve a Release file past its Valid-Until date: that root alone takes it.
+# install the package and what it depends on. The mirror's unstable may serve a Release file past
+# its Valid-Until date: that root alone takes it.
 options=()
 [ "$release" != sid ] && [ "$release" != unstable ] || options+=(--aptopt='Acquire::Check-Valid-Until "false"')
 echo "autopkgtest.sh: making a $release root in $work/root"
-mmdebstrap --variant=apt --include=apt-utils "${options[@]}" "$release" "$work/root" "${mirror[@]}" >"$work/mmdebstrap.log" 2>&1 ||
+mmdebstrap --variant=apt --include=apt-utils "${options[@]}" "$release" "$work/root" "${mirror[@]}" \
+    >"$work/mmdebstrap.log" 2>&1 ||
     { cat "$work/mmdebstrap.log" >&2; die "mmdebstrap $release failed (log above)"; }
 
 status=0
