@@ -1,82 +1,149 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds, runs and tests collatz1 through the CMake presets, installing what it needs on Debian.
+# Builds, runs and tests collatz1 through the CMake presets, installing what each command needs on Debian.
 # usage: ./dev.sh run     build the program alone (program preset) and run it
-#        ./dev.sh test    build and run the whole test suite
-# The compiler is CMake's choice, or the one CXX names (CXX=clang++ ./dev.sh test).
+#        ./dev.sh test    build and run the test suite once (dev preset)
+#        ./dev.sh gate    everything CI checks before a change lands (CONTRIBUTING.md lists it)
+# Run as root, a command installs with apt-get what it misses; run as another user, it names the
+# missing packages and stops. The compiler is CMake's choice, or the one CXX names
+# (CXX=clang++ ./dev.sh test); one run builds everything with one compiler, and says which.
 set -euo pipefail
 
 # What building and running the program needs, and nothing more.
-run_packages=(g++ cmake ninja-build pkg-config libgmp-dev)
-# What the whole test suite needs besides the package's build dependencies, which debian/control
-# names (the tests' libraries and tools among them; apt-get build-dep installs them): the
-# benchmark's library and the tools that draw its picture, the gates' tools, and Debian's tools
-# that check the package, its hardening and its reproducibility.
-test_packages=(libbenchmark-dev gnuplot-nox jq valgrind clang-tidy cppcheck clang-format gcovr
-    lintian devscripts reprotest diffoscope-minimal disorderfs faketime locales-all)
+run_packages=(g++ cmake ninja-build pkgconf libgmp-dev)
+# What the suite needs besides: GoogleTest; groff, mandoc and dpkg-parsechangelog for the manual
+# page and the version; strace and script (bsdutils) for the lost-line case; Google Benchmark,
+# gnuplot and jq for the benchmark's brief pass and the pictures.
+suite_packages=(libgtest-dev groff-base mandoc dpkg-dev strace bsdutils libbenchmark-dev gnuplot-nox jq)
+# What the gate needs besides, beyond the package's build dependencies that debian/control names:
+# the checkers, and Debian's tools that check the package, its reproducibility and its install.
+gate_packages=(valgrind clang-tidy cppcheck clang-format gcovr lintian devscripts reprotest
+    diffoscope-minimal disorderfs faketime locales-all mmdebstrap autopkgtest)
 # A clang build (CXX=clang++) needs clang, and for the coverage gate llvm (its llvm-cov) and
 # libclang-rt-dev (its profile runtime, which clang only recommends on Debian 13 and later).
 if [[ ${CXX:-} == *clang* ]]; then
     run_packages+=(clang)
-    test_packages+=(clang llvm libclang-rt-dev)
+    gate_packages+=(llvm libclang-rt-dev)
 fi
+# The 32-bit build runs where i386 is one of dpkg's foreign architectures, with gcc's cross
+# compiler; adding the architecture is left to the machine's owner (CONTRIBUTING.md says how).
+cross_arch=i386
 
 die() {
     echo "dev.sh: $*" >&2
     exit 1
 }
 
-# The packages that apt-get build-dep would install for debian/control, one a line; apt-get
-# reads debian/control itself, so that the build dependencies are written there alone.
-missing_build_deps() {
-    apt-get -s -q --no-install-recommends build-dep ./ | awk '$1 == "Inst" { print $2 }'
-    return "${PIPESTATUS[0]}"
+# Temporary folders of this run, removed on any exit, Ctrl-C and kill included.
+temporary=()
+trap 'rm -rf "${temporary[@]}"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# Whether the 32-bit package is built and tested in this run.
+with_cross_build() {
+    dpkg --print-foreign-architectures | grep -qx "$cross_arch" && [[ ${CXX:-} != *clang* ]]
 }
 
-# Installs what is missing, as root, of the given packages and, with --build-deps, of debian/control's
-# build dependencies; otherwise names it all and stops.
+# The packages among the arguments that are not installed, one a line.
+not_installed() {
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$' ||
+            echo "$pkg"
+    done
+}
+
+# What dpkg-checkbuilddeps finds unmet of debian/control's build dependencies, with its further
+# arguments (-a ARCH), or nothing; it is dpkg-dev's, which the suite's packages bring.
+unmet_build_deps() {
+    local out status=0
+    out=$(dpkg-checkbuilddeps "$@" 2>&1) || status=$?
+    [ "$status" -eq 0 ] && return 0
+    # It exits 1 naming what is unmet; anything else is its own failure.
+    case $out in
+    *'Unmet build dependencies: '*) echo "${out#*Unmet build dependencies: }" ;;
+    *) die "dpkg-checkbuilddeps $* failed: $out" ;;
+    esac
+}
+
+# Installs what is missing, as root, of the given packages and, with --build-deps, of
+# debian/control's build dependencies (for the cross architecture too, where it is built);
+# otherwise names it all and stops.
 ensure_packages() {
-    local build_deps=no missing=() tools=() pkg listed
+    local build_deps=no missing unmet='' unmet_cross='' how=()
     if [ "$1" = --build-deps ]; then
         build_deps=yes
         shift
     fi
-    for pkg in "$@"; do
-        if ! dpkg-query -W -f='${Status}\n' "$pkg" 2>/dev/null | grep -q '^install ok installed$'; then
-            tools+=("$pkg")
-        fi
-    done
-    if [ "$build_deps" = yes ]; then
-        # Without package lists (a fresh system) apt cannot tell; as root, fetch them first.
-        if ! listed=$(missing_build_deps 2>/dev/null); then
-            if [ "$(id -u)" -eq 0 ]; then
-                apt-get update || die "apt-get update failed"
-            fi
-            listed=$(missing_build_deps) ||
-                die "apt-get cannot tell the build dependencies of debian/control (its message above)"
-        fi
-        mapfile -t missing <<<"$listed"
-        [ -n "${missing[0]:-}" ] || missing=()
+    local wanted=("$@")
+    if [ "$build_deps" = yes ] && with_cross_build; then
+        wanted+=("crossbuild-essential-$cross_arch")
     fi
-    missing+=("${tools[@]}")
-    [ ${#missing[@]} -eq 0 ] && return 0
-    local how="sudo apt-get install ${tools[*]}"
+    missing=$(not_installed "${wanted[@]}" | paste -sd ' ')
+    if [ "$build_deps" = yes ] && command -v dpkg-checkbuilddeps >/dev/null; then
+        unmet=$(unmet_build_deps)
+        if with_cross_build; then unmet_cross=$(unmet_build_deps -a "$cross_arch"); fi
+    fi
+    [ -z "$missing$unmet$unmet_cross" ] && return 0
+    [ -z "$missing" ] || how+=("apt-get install $missing")
     if [ "$build_deps" = yes ]; then
-        how="sudo apt-get build-dep ./${tools[*]:+ && $how}"
+        # Without dpkg-checkbuilddeps nothing tells what is unmet yet: build-dep is named anyway.
+        [ -z "$unmet" ] && command -v dpkg-checkbuilddeps >/dev/null || how+=("apt-get build-dep ./")
+        [ -z "$unmet_cross" ] || how+=("apt-get build-dep -a $cross_arch ./")
     fi
     if [ "$(id -u)" -ne 0 ]; then
-        die "missing packages: ${missing[*]}; install them with: $how"
+        [ -z "$missing" ] || echo "dev.sh: missing packages: $missing" >&2
+        [ -z "$unmet" ] || echo "dev.sh: unmet build dependencies of debian/control: $unmet" >&2
+        [ -z "$unmet_cross" ] || echo "dev.sh: unmet $cross_arch build dependencies: $unmet_cross" >&2
+        die "install them as root with: $(printf '%s && ' "${how[@]}" | sed 's/ && $//')"
     fi
-    echo "dev.sh: installing ${missing[*]}" >&2
+    echo "dev.sh: installing: $(printf '%s; ' "${how[@]}" | sed 's/; $//')" >&2
     apt-get update || die "apt-get update failed"
+    local command
+    for command in "${how[@]}"; do
+        # Word splitting is wanted: each command is apt-get's verb and its arguments.
+        # shellcheck disable=SC2086
+        DEBIAN_FRONTEND=noninteractive apt-get -y --no-install-recommends ${command#apt-get } ||
+            die "could not $command"
+    done
+    # build-dep was named without knowing what it would bring; whatever is still unmet now fails.
     if [ "$build_deps" = yes ]; then
-        DEBIAN_FRONTEND=noninteractive apt-get build-dep -y --no-install-recommends ./ ||
-            die "could not install the build dependencies of debian/control"
+        unmet=$(unmet_build_deps)
+        [ -z "$unmet" ] || die "still unmet after apt-get build-dep: $unmet"
     fi
-    if [ ${#tools[@]} -gt 0 ]; then
-        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${tools[@]}" ||
-            die "could not install: ${tools[*]}"
+}
+
+# CMake keeps the compiler a build folder was first configured with, and ignores CXX after that.
+# The compiler of this run is CXX, or else the one the given presets' folders were configured with,
+# or else CMake's default; CXX is then set, so that the package builds and the plain road take it
+# too. A folder configured with another compiler stops the run: switching means removing build/.
+choose_compiler() {
+    local preset cache cached from='' chosen='' wanted
+    for preset in "$@"; do
+        cache=build/$preset/CMakeCache.txt
+        [ -f "$cache" ] || continue
+        cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
+        [ -n "$cached" ] || continue
+        if [ -z "$chosen" ]; then
+            chosen=$cached
+            from=build/$preset
+        elif [ "$(readlink -f "$cached")" != "$(readlink -f "$chosen")" ]; then
+            die "build/$preset was configured with $cached, $from with $chosen; remove build/ and choose with CXX"
+        fi
+    done
+    if [ -n "${CXX:-}" ]; then
+        wanted=$(command -v "$CXX") || die "CXX names $CXX, which is not installed"
+        [ -z "$chosen" ] || [ "$(readlink -f "$wanted")" = "$(readlink -f "$chosen")" ] ||
+            die "$from was configured with $chosen, not $CXX; remove build/ to switch compilers"
+        from="CXX"
+    elif [ -n "$chosen" ]; then
+        export CXX=$chosen
+        from="the compiler $from was configured with; remove build/ and set CXX to switch"
+    else
+        from="CMake's default; set CXX to choose another"
     fi
+    echo "dev.sh: compiler: ${CXX:-c++} ($from): $("${CXX:-c++}" --version | head -n 1)"
 }
 
 # Configures (once: the build reconfigures itself when a CMake file changes) and builds the
@@ -101,66 +168,76 @@ run_program() {
     return "$status"
 }
 
-# Runs one step of the test command; a failing step ends the run, naming the step.
-step() {
-    local what=$1
-    shift
-    "$@" || die "$what failed (output above)"
-}
-
 # The road a C++ user takes first: no preset, CMake's default generator, a build directory of
 # the user's naming outside the tree, CTest run plainly. It must pass with what it registers.
 plain_road() {
-    local dir status=0
+    local dir
     dir=$(mktemp -d) || return 1
-    { cmake -S . -B "$dir/out" && cmake --build "$dir/out" -j "$(nproc)" &&
-        ctest --test-dir "$dir/out" --output-on-failure; } || status=$?
-    rm -rf "$dir"
-    return "$status"
+    temporary+=("$dir")
+    cmake -S . -B "$dir/out" && cmake --build "$dir/out" -j "$(nproc)" &&
+        ctest --test-dir "$dir/out" --output-on-failure -j "$(nproc)"
 }
 
-run_tests() {
-    # The suite, memcheck, clang-tidy, cppcheck, clang-format and the license lines.
-    step "the ci workflow" cmake --workflow --preset ci
-    # The suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+passed=0
+skipped=0
+# Runs one step of the gate; a failing step ends the run, naming the step. Status 77 is a step
+# that cannot run on this machine and has said why: counted as skipped, never as passed.
+step() {
+    local what=$1 status=0
+    shift
+    echo "dev.sh: == $what"
+    "$@" || status=$?
+    case $status in
+    0) passed=$((passed + 1)) ;;
+    77)
+        skipped=$((skipped + 1))
+        echo "dev.sh: $what: skipped on this machine (reason above)"
+        ;;
+    *) die "$what failed (output above)" ;;
+    esac
+}
+
+run_gate() {
+    # The suite under coverage, memcheck and the static checks, judged by the 100% gate.
+    step "the coverage gate with memcheck and the static checks" cmake --workflow --preset ci
+    # The suite again, optimised, under AddressSanitizer and UndefinedBehaviorSanitizer.
     step "the sanitize workflow" cmake --workflow --preset sanitize
-    # The suite again with coverage counts, and the 100% line and branch gate on that one run.
-    step "configuring the coverage build" cmake --preset coverage
-    step "the coverage gate" cmake --build build/coverage --target coverage
-    # The Debian packages, built as Debian builds them in a copy of the tree, checked by Debian's
-    # tools and run unpacked; then built twice more by reprotest, which must find them identical.
+    # The Debian packages, built from the source package as Debian builds them, checked by
+    # Debian's tools; the 32-bit one with its suite; then built twice more by reprotest, which
+    # must find them identical; and the autopkgtest of the installed package, in a throwaway root.
     step "the package check" tests/deb_test.sh
+    if with_cross_build; then
+        step "the $cross_arch package check" tests/deb_test.sh -a "$cross_arch"
+    elif [[ ${CXX:-} == *clang* ]]; then
+        step "the $cross_arch package check" \
+            sh -c "echo 'dev.sh: the $cross_arch build uses gcc'\''s cross compiler, not clang'; exit 77"
+    else
+        step "the $cross_arch package check" sh -c "echo 'dev.sh: $cross_arch is not a foreign \
+architecture of dpkg here; to build it: dpkg --add-architecture $cross_arch (see CONTRIBUTING.md)'; exit 77"
+    fi
     step "the reproducibility check" tests/reproducible_test.sh
+    step "the autopkgtest" scripts/autopkgtest.sh
     step "the plain CMake road" plain_road
-}
-
-# CMake keeps the compiler a build directory was first configured with and ignores CXX after
-# that: stop rather than build with another compiler than the one asked for. Takes the presets
-# that the command builds.
-check_compiler() {
-    [ -n "${CXX:-}" ] || return 0
-    local wanted preset cache cached
-    wanted=$(readlink -f "$(command -v "$CXX")") || die "CXX names $CXX, which is not installed"
-    for preset in "$@"; do
-        cache=build/$preset/CMakeCache.txt
-        [ -f "$cache" ] || continue
-        cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")
-        [ -z "$cached" ] || [ "$(readlink -f "$cached")" = "$wanted" ] ||
-            die "${cache%/CMakeCache.txt} was configured with $cached, not $CXX; remove build/ to switch compilers"
-    done
+    # One line as test runners end, for whoever reads only the last one.
+    echo "gate: $passed passed, 0 failed, $skipped skipped"
 }
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
 case "${1:-}" in
 run)
     ensure_packages "${run_packages[@]}"
-    check_compiler program
+    choose_compiler program
     run_program
     ;;
 test)
-    ensure_packages --build-deps "${test_packages[@]}"
-    check_compiler ci sanitize coverage
-    run_tests
+    ensure_packages "${run_packages[@]}" "${suite_packages[@]}"
+    choose_compiler dev
+    cmake --workflow --preset dev || die "the test suite failed (output above)"
     ;;
-*) die "usage: ./dev.sh run | ./dev.sh test" ;;
+gate)
+    ensure_packages --build-deps "${run_packages[@]}" "${suite_packages[@]}" "${gate_packages[@]}"
+    choose_compiler ci sanitize
+    run_gate
+    ;;
+*) die "usage: ./dev.sh run | ./dev.sh test | ./dev.sh gate" ;;
 esac
