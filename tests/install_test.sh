@@ -6,8 +6,8 @@
 # COMPONENT is the install rules' component: installing it alone makes cmake record the files in
 # install_manifest_COMPONENT.txt, so that the build's install_manifest.txt, which a user's own
 # "cmake --install" wrote and relies on to uninstall, is left as it is. The manual page is the one
-# the build configured, BUILD_DIR/doc/collatz1.1; SOURCE_DIR is taken, not read, so that both install
-# tests share one argument list.
+# the build configured, BUILD_DIR/doc/collatz1.1; SOURCE_DIR is taken, not read, so that both
+# install tests share one argument list.
 set -eu
 
 [ $# -eq 4 ] || { echo "usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT" >&2; exit 1; }
