@@ -29,8 +29,9 @@ constexpr const char *naive_name = "naive";
 
 constexpr const char *builtin_start = "23035537407";
 constexpr int decimal_base = 10;
-// 2^k - 1 climbs through k multiply-and-adds before it can fall: the longest
-// search for its size, and the family whose growth the library fits.
+// 2^k - 1 rises for k - 1 iterations, each halving 3x + 1 once, before one
+// can fall: a long search for its size, and the family whose growth the
+// library fits.
 const int all_ones_bits[] = {1000, 3000, 10000, 30000, 100000};
 // Odd starts of exactly these sizes, drawn from a fixed seed so that every run
 // times the same ones; their searches end after a few iterations, as most do.

@@ -20,14 +20,17 @@ command -v dpkg-buildflags >/dev/null || die "dpkg-buildflags is missing; instal
 
 # The packaged program's flags: the release preset's options in a folder of its own, with debhelper's
 # build type None (no flags of CMake's own) and what dpkg-buildflags gives with the hardening that
-# debian/rules asks for, CPPFLAGS joined to CXXFLAGS as debhelper does, since CMake reads no
+# debian/rules asks for, CPPFLAGS after CXXFLAGS as debhelper joins them, since CMake reads no
 # CPPFLAGS. Given on the command line, they replace whatever an earlier run cached.
 hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
 [ -n "$hardening" ] || die "debian/rules sets no DEB_BUILD_MAINT_OPTIONS"
 flags() {
     DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --get "$1" || die "dpkg-buildflags --get $1 failed"
 }
-cxxflags="$(flags CPPFLAGS) $(flags CXXFLAGS)"
+# One query an assignment, so that a failed one stops the script (set -e).
+cxxflags=$(flags CXXFLAGS)
+cppflags=$(flags CPPFLAGS)
+cxxflags="$cxxflags $cppflags"
 ldflags=$(flags LDFLAGS)
 cmake --preset release -B build/bench -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$cxxflags" \
     -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null || die "configuring build/bench failed"

@@ -39,7 +39,7 @@ check_license() {
         case $file in
         *.cpp | *.cc | *.cxx | *.h | *.hpp) expected="// $tag" ;;
         CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh) expected="# $tag" ;;
-        *.[1-9]) expected=".\\\" $tag" ;;
+        *.[1-9] | *.[1-9].in) expected=".\\\" $tag" ;;
         *)
             # A script without a known suffix is recognised by its shebang.
             [ "$(head -c 2 "$file")" = '#!' ] || continue

@@ -5,13 +5,14 @@
 # usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
 # COMPONENT is the install rules' component: installing it alone makes cmake record the files in
 # install_manifest_COMPONENT.txt, so that the build's install_manifest.txt, which a user's own
-# "cmake --install" wrote and relies on to uninstall, is left as it is.
+# "cmake --install" wrote and relies on to uninstall, is left as it is. The manual page is the one
+# the build configured, BUILD_DIR/doc/collatz1.1; SOURCE_DIR is taken, not read, so that both
+# install tests share one argument list.
 set -eu
 
 [ $# -eq 4 ] || { echo "usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT" >&2; exit 1; }
 cmake=$1
 build=$2
-source=$3
 component=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +37,8 @@ diff -u "$work/expected" "$work/manifest" ||
     fail "install_manifest_$component.txt differs from the expected list of files"
 find "$prefix" ! -type d | LC_ALL=C sort >"$work/found"
 diff -u "$work/expected" "$work/found" || fail "the prefix holds other files than the expected ones"
-cmp "$prefix/share/man/man1/collatz1.1" "$source/doc/collatz1.1" || fail "the manual page differs"
+cmp "$prefix/share/man/man1/collatz1.1" "$build/doc/collatz1.1" ||
+    fail "the installed manual page differs from the one the build configured"
 [ -x "$prefix/bin/collatz1" ] || fail "bin/collatz1 is not executable"
 
 # The same checks as for the built program: the 43-byte report, status 0, nothing on standard error.
