@@ -53,6 +53,7 @@ dsc=$work/collatz1_$version.dsc
 
 # The build sees only what the source package holds: a file it needs that the source package
 # leaves out fails the build here, not on a build machine.
+mkdir "$work/build" || fail "cannot make $work/build"
 tree=$work/build/collatz1-$version
 dpkg-source -x "$dsc" "$tree" >"$work/source.log" 2>&1 ||
     { cat "$work/source.log" >&2; fail "dpkg-source -x $(basename "$dsc") failed (log above)"; }
@@ -77,6 +78,17 @@ changes=$work/build/collatz1_${version}_$arch.changes
 for file in "$deb" "$dbgsym" "$changes"; do
     [ -f "$file" ] || fail "no $(basename "$file") among: $(cd "$work/build" && ls)"
 done
+
+# lintian as Debian runs it on an upload: every tag shown, down to the informational and pedantic
+# ones, and the errors and warnings failing; on the source package and, through the .changes,
+# both .debs and the .buildinfo.
+status=0
+lintian --pedantic --display-info --fail-on error,warning "$dsc" "$changes" >"$work/lintian" 2>&1 ||
+    status=$?
+# Its advice against running as root (as the test command does on a bare system) is no finding.
+sed '/^running with root privileges is not recommended!$/d' "$work/lintian"
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (exit status $status)"
+
 dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libgmp10( |,|$)' || fail "Depends does not name libgmp10"
 
 root=$work/root
@@ -117,13 +129,4 @@ if "${CXX:-c++}" --version 2>/dev/null | grep -q clang && dpkg --compare-version
 fi
 hardening-check $options "$program" || fail "hardening-check finds a feature missing"
 
-# lintian as Debian runs it on an upload: every tag shown, down to the informational and pedantic
-# ones, and the errors and warnings failing; on the source package and, through the .changes,
-# both .debs and the .buildinfo.
-status=0
-lintian --pedantic --display-info --fail-on error,warning "$dsc" "$changes" >"$work/lintian" 2>&1 ||
-    status=$?
-# Its advice against running as root (as the test command does on a bare system) is no finding.
-sed '/^running with root privileges is not recommended!$/d' "$work/lintian"
-[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (exit status $status)"
 echo "deb_test: $(cd "$work" && ls ./*.dsc ./build/*.deb ./build/*.changes | tr '\n' ' ')pass"
