@@ -10,10 +10,10 @@
 # the program's build-id, that Depends names GMP's library, and one version in the changelog and
 # the manual page. The label against the program's CPU is lintian's (binary-from-other-architecture).
 # usage: deb_test.sh [-a ARCH] [SOURCE_DIR]
-#   -a ARCH  cross-build for ARCH, running the suite there: needs ARCH's build dependencies
-#            (apt-get build-dep -a ARCH ./) and a machine that runs ARCH's programs; where it cannot,
-#            DEB_BUILD_OPTIONS=nocheck leaves the suite out (apt-get build-dep -a ARCH -Pnocheck ./),
-#            though the unpacked program is still run
+#   -a ARCH  cross-build for ARCH with its suite: needs crossbuild-essential-ARCH and ARCH's build
+#            dependencies (apt-get build-dep -a ARCH ./), and a machine that runs ARCH's programs
+#            (exits 77, saying so, where it cannot); DEB_BUILD_OPTIONS=nocheck leaves the suite out
+#            (then apt-get build-dep -a ARCH -Pnocheck ./ is enough), not the unpacked program's run
 set -eu
 
 fail() {
@@ -61,6 +61,17 @@ dpkg-source -x "$dsc" "$tree" >"$work/source.log" 2>&1 ||
 set -- -us -uc -b
 if [ "$arch" != "$(dpkg-architecture -qDEB_BUILD_ARCH)" ]; then
     set -- "$@" -a"$arch"
+    # The suite and the checks below run ARCH's programs: a machine that cannot is told apart
+    # from a failure, by a program of ARCH's own compiler.
+    triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null) ||
+        fail "dpkg-architecture does not know '$arch'"
+    printf 'int main(void) { return 0; }\n' >"$work/probe.c"
+    "$triplet-gcc" -o "$work/probe" "$work/probe.c" ||
+        fail "$triplet-gcc cannot build a program for $arch; install it with: apt-get install crossbuild-essential-$arch"
+    if ! "$work/probe" 2>/dev/null; then
+        echo "deb_test: cannot run here: this machine does not run $arch programs; a kernel without them runs them through qemu-user-static's emulator registered with binfmt_misc" >&2
+        exit 77
+    fi
 fi
 # Without the suite, the build dependencies only the suite needs are not asked for either.
 case " ${DEB_BUILD_OPTIONS:-} " in
