@@ -60,7 +60,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-mkdir "$work/tmp"
+# mmdebstrap, run by a user, maps the root's root to a subordinate ID, which must reach its
+# folder: the tree's files and the root's are no secret.
+chmod 755 "$work" && mkdir -m 755 "$work/tmp" || die "cannot make $work/tmp"
 export TMPDIR=$work/tmp
 
 # Runs a command in a session of its own, which cleanup stops, and waits for it.
