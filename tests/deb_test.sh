@@ -8,7 +8,8 @@
 # checks, since only this package knows it: that each .deb holds exactly its files (lintian judges
 # the files a package has, not the ones it lacks or should not have), that the -dbgsym's file is
 # the program's build-id, that Depends names GMP's library, and one version in the changelog and
-# the manual page. The label against the program's CPU is lintian's (binary-from-other-architecture).
+# the manual page. The label against the program's CPU is lintian's binary-from-other-architecture
+# (an error), which lets one mix pass: an i386 program in an amd64 package, which amd64 runs.
 # usage: deb_test.sh [-a ARCH] [SOURCE_DIR]
 #   -a ARCH  cross-build for ARCH with its suite: needs crossbuild-essential-ARCH and ARCH's build
 #            dependencies (apt-get build-dep -a ARCH ./), and a machine that runs ARCH's programs
