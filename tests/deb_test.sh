@@ -93,9 +93,9 @@ done
 
 # lintian as Debian runs it on an upload: every tag shown, down to the informational and pedantic
 # ones, and the errors and warnings failing; on the source package and, through the .changes,
-# both .debs and the .buildinfo.
+# both .debs and the .buildinfo. Its temporary files go into $work: Debian 12's leaves some behind.
 status=0
-lintian --pedantic --display-info --fail-on error,warning "$dsc" "$changes" >"$work/lintian" 2>&1 ||
+TMPDIR=$work lintian --pedantic --display-info --fail-on error,warning "$dsc" "$changes" >"$work/lintian" 2>&1 ||
     status=$?
 # Its advice against running as root (as the test command does on a bare system) is no finding.
 sed '/^running with root privileges is not recommended!$/d' "$work/lintian"
