@@ -12,9 +12,17 @@ set -eu
 cd "$1"
 shift
 
+# A build configured in the tree itself (cmake -S . -B .) mixes its files with the tree's own, and
+# nothing tells them apart: say so rather than leave out the whole tree as a build folder.
+if [ -e CMakeCache.txt ]; then
+    echo "tree-files: $(pwd) holds a CMakeCache.txt, so its build files cannot be told from its own; configure into a build folder (cmake -S . -B build) and remove CMakeCache.txt, CMakeFiles/ and what that build wrote" >&2
+    exit 1
+fi
+
 # A listing that fails half-way must not pass for a short list: collect it before printing.
 files=$(find . -type d \( -name .git -o -exec test -e '{}/CMakeCache.txt' \; \) -prune \
     -o -type f -print) || { echo "tree-files: cannot list the files of $(pwd)" >&2; exit 1; }
+[ -n "$files" ] || { echo "tree-files: $(pwd) holds no file" >&2; exit 1; }
 
 # Whether the file name $1 matches one of the patterns that follow it.
 matches() {

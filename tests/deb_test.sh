@@ -1,14 +1,20 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages as Debian builds its own (dpkg-buildpackage: the source package, the
-# .deb and its -dbgsym) from a copy of the tree in a temporary folder, and checks them: lintian,
-# pedantic, on all of them with no tag but the release-bound ones; hardening-check on the program;
-# the autopkgtest's own script on the unpacked program; and what no Debian tool checks: the label
-# against the program's ELF header, the exact files of both packages, one version everywhere.
+# Builds the Debian packages as a Debian build machine does, from the source package: dpkg-source -b
+# on the tree's own files, dpkg-source -x into a fresh folder, dpkg-buildpackage -b there (its
+# suite included), and checks them with Debian's tools: lintian, pedantic, every tag shown and the
+# errors and warnings failing, on the source package and every binary; hardening-check on the
+# program; and the autopkgtest's own script on the unpacked program. Besides, what no Debian tool
+# checks, since only this package knows it: that each .deb holds exactly its files (lintian judges
+# the files a package has, not the ones it lacks or should not have), that the -dbgsym's file is
+# the program's build-id, that Depends names GMP's library, and one version in the changelog and
+# the manual page. The label against the program's CPU is lintian's binary-from-other-architecture
+# (an error), which lets one mix pass: an i386 program in an amd64 package, which amd64 runs.
 # usage: deb_test.sh [-a ARCH] [SOURCE_DIR]
-#   -a ARCH  cross-build for ARCH without the tests (nocheck), once ARCH's build dependencies are
-#            installed (apt-get build-dep -a ARCH -Pnocheck ./); running ARCH's program may need
-#            qemu-user registered with binfmt_misc (see CONTRIBUTING.md)
+#   -a ARCH  cross-build for ARCH with its suite: needs crossbuild-essential-ARCH and ARCH's build
+#            dependencies (apt-get build-dep -a ARCH ./), and a machine that runs ARCH's programs
+#            (exits 77, saying so, where it cannot); DEB_BUILD_OPTIONS=nocheck leaves the suite out
+#            (then apt-get build-dep -a ARCH -Pnocheck ./ is enough), not the unpacked program's run
 set -eu
 
 fail() {
@@ -25,38 +31,76 @@ fi
 [ $# -le 1 ] || fail "usage: deb_test.sh [-a ARCH] [SOURCE_DIR]"
 source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tree ${1:-}"
 [ -f "$source/debian/control" ] || fail "$source holds no debian/control"
-for tool in dpkg-buildpackage dpkg-parsechangelog dpkg-architecture readelf lintian hardening-check; do
+for tool in dpkg-source dpkg-buildpackage dpkg-parsechangelog dpkg-architecture readelf lintian hardening-check; do
     command -v "$tool" >/dev/null || fail "$tool is missing; install it with: apt-get install dpkg-dev binutils lintian devscripts"
 done
-work=$(mktemp -d)
+work=$(mktemp -d) || fail "cannot make a temporary folder"
+# dash runs the EXIT trap on exit alone: a signal leaves through exit too.
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
     fail "dpkg-parsechangelog cannot read $source/debian/changelog"
 [ -n "$arch" ] || arch=$(dpkg-architecture -qDEB_HOST_ARCH) || fail "dpkg-architecture failed"
 
-# The tree's own files only, as a clone or tarball holds them: a source package made from a tree
-# with build folders would carry them (lintian: source-contains-cmake-cache-file).
-tree=$work/collatz1-$version
-"$source/scripts/copy-tree.sh" "$source" "$tree" || exit 1 # it said why
+# The source package, from the tree's own files as a clone or tarball holds them: from the tree
+# itself, it would carry its build folders (lintian: source-contains-cmake-cache-file).
+"$source/scripts/copy-tree.sh" "$source" "$work/collatz1-$version" || exit 1 # it said why
+(cd "$work" && dpkg-source -b "collatz1-$version") >"$work/source.log" 2>&1 ||
+    { cat "$work/source.log" >&2; fail "dpkg-source -b failed (log above)"; }
+dsc=$work/collatz1_$version.dsc
+[ -f "$dsc" ] || fail "dpkg-source -b made no $(basename "$dsc")"
 
-# A cross build leaves out the tests, which need the target's tools and a way to run its programs.
-set -- -us -uc
+# The build sees only what the source package holds: a file it needs that the source package
+# leaves out fails the build here, not on a build machine.
+mkdir "$work/build" || fail "cannot make $work/build"
+tree=$work/build/collatz1-$version
+dpkg-source -x "$dsc" "$tree" >"$work/source.log" 2>&1 ||
+    { cat "$work/source.log" >&2; fail "dpkg-source -x $(basename "$dsc") failed (log above)"; }
+
+set -- -us -uc -b
 if [ "$arch" != "$(dpkg-architecture -qDEB_BUILD_ARCH)" ]; then
-    set -- "$@" -a"$arch" -Pnocheck
-    export DEB_BUILD_OPTIONS="nocheck${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
+    set -- "$@" -a"$arch"
+    # The suite and the checks below run ARCH's programs: a machine that cannot is told apart
+    # from a failure, by a program of ARCH's own compiler.
+    triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null) ||
+        fail "dpkg-architecture does not know '$arch'"
+    printf 'int main(void) { return 0; }\n' >"$work/probe.c"
+    "$triplet-gcc" -o "$work/probe" "$work/probe.c" ||
+        fail "$triplet-gcc cannot build a program for $arch; install it with: apt-get install crossbuild-essential-$arch"
+    if ! "$work/probe" 2>/dev/null; then
+        echo "deb_test: cannot run here: this machine does not run $arch programs; a kernel without them runs them through qemu-user-static's emulator registered with binfmt_misc" >&2
+        exit 77
+    fi
 fi
+# Without the suite, the build dependencies only the suite needs are not asked for either.
+case " ${DEB_BUILD_OPTIONS:-} " in
+*" nocheck "*) set -- "$@" -Pnocheck ;;
+esac
 echo "deb_test: dpkg-buildpackage $* in $tree"
 (cd "$tree" && dpkg-buildpackage "$@") >"$work/build.log" 2>&1 ||
     { cat "$work/build.log" >&2; fail "dpkg-buildpackage $* failed (log above)"; }
+# The suite's summary, where it ran.
+grep -E '^[0-9]+% tests passed|tests failed out of|^The following tests did not run' "$work/build.log" || true
 
-deb=$work/collatz1_${version}_$arch.deb
-dbgsym=$work/collatz1-dbgsym_${version}_$arch.deb
-changes=$work/collatz1_${version}_$arch.changes
+deb=$work/build/collatz1_${version}_$arch.deb
+dbgsym=$work/build/collatz1-dbgsym_${version}_$arch.deb
+changes=$work/build/collatz1_${version}_$arch.changes
 for file in "$deb" "$dbgsym" "$changes"; do
-    [ -f "$file" ] || fail "no $(basename "$file") among: $(cd "$work" && ls)"
+    [ -f "$file" ] || fail "no $(basename "$file") among: $(cd "$work/build" && ls)"
 done
-[ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not labelled $arch"
+
+# lintian as Debian runs it on an upload: every tag shown, down to the informational and pedantic
+# ones, and the errors and warnings failing; on the source package and, through the .changes,
+# both .debs and the .buildinfo. Its temporary files go into $work: Debian 12's leaves some behind.
+status=0
+TMPDIR=$work lintian --pedantic --display-info --fail-on error,warning "$dsc" "$changes" >"$work/lintian" 2>&1 ||
+    status=$?
+# Its advice against running as root (as the test command does on a bare system) is no finding.
+sed '/^running with root privileges is not recommended!$/d' "$work/lintian"
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (exit status $status)"
+
 dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libgmp10( |,|$)' || fail "Depends does not name libgmp10"
 
 root=$work/root
@@ -78,76 +122,23 @@ printf '%s\n' "./usr/lib/debug/.build-id/$id_dir/$id_rest.debug" ./usr/share/doc
     LC_ALL=C sort >"$work/expected"
 listing "$dbgsym" | diff -u "$work/expected" - || fail "$dbgsym holds other files than these"
 
-# The label is the program's own: word size, byte order and CPU that dpkg-architecture says the
-# label stands for, against the ELF header. A CPU missing from this table fails, never passes.
-header=$(readelf -hW "$program") || fail "readelf cannot read $program"
-header_field() {
-    printf '%s\n' "$header" | sed -n "s/^ *$1: *//p"
-}
-query() {
-    dpkg-architecture -a"$arch" -q"$1" 2>/dev/null || fail "dpkg-architecture does not know '$arch'"
-}
-case $(query DEB_HOST_ARCH_CPU) in
-amd64) machine='Advanced Micro Devices X86-64' ;;
-i386) machine='Intel 80386' ;;
-arm64) machine='AArch64' ;;
-arm) machine='ARM' ;;
-ppc64el) machine='PowerPC64' ;;
-riscv64) machine='RISC-V' ;;
-s390x) machine='IBM S/390' ;;
-*) fail "no ELF machine known for the CPU of '$arch'" ;;
-esac
-expected="ELF$(query DEB_HOST_ARCH_BITS) 2's complement, $(query DEB_HOST_ARCH_ENDIAN) endian $machine"
-found="$(header_field Class) $(header_field Data) $(header_field Machine)"
-[ "$found" = "$expected" ] || fail "the package says $arch ($expected), the program is $found"
-echo "deb_test: labelled $arch, the program is $found"
-
 # The autopkgtest's own script, on the unpacked program; then one version everywhere.
 "$source/debian/tests/installed" "$program" || fail "the autopkgtest's checks fail on the packaged program"
 "$source/tests/version_test.sh" "$version" "$root/usr/share/doc/collatz1/changelog.gz" \
     "$root/usr/share/man/man1/collatz1.1.gz"
 
-# clang with a glibc older than 2.40 cannot fortify printf and its kin (they go through gcc's
-# __va_arg_pack), so a clang build of this program has no fortified call there.
-fortify=yes
-glibc=$(dpkg-query -W -f='${Version}' "libc6:$arch") || fail "libc6:$arch is not installed"
-if "${CXX:-c++}" --version 2>/dev/null | grep -q clang && dpkg --compare-versions "$glibc" lt 2.40; then
-    fortify=no
-    echo "deb_test: clang with glibc $glibc: fortified calls not required"
-fi
-
 # Every hardening feature but control flow integrity and branch protection (which Debian 12's
 # hardening-check does not know): hardening-check finds neither in this program as Debian 12, 13
 # and unstable build it with hardening=+all, although 13 and unstable compile it with
-# -fcf-protection.
+# -fcf-protection. clang with a glibc older than 2.40 cannot fortify printf and its kin (they go
+# through gcc's __va_arg_pack), so a clang build of this program has no fortified call there.
 options=--nocfprotection
 hardening-check --help 2>&1 | grep -q -- --nobranchprotection && options="$options --nobranchprotection"
-[ "$fortify" = yes ] || options="$options --nofortify"
+glibc=$(dpkg-query -W -f='${Version}' "libc6:$arch") || fail "libc6:$arch is not installed"
+if "${CXX:-c++}" --version 2>/dev/null | grep -q clang && dpkg --compare-versions "$glibc" lt 2.40; then
+    options="$options --nofortify"
+    echo "deb_test: clang with glibc $glibc: fortified calls not required"
+fi
 hardening-check $options "$program" || fail "hardening-check finds a feature missing"
 
-# Every lintian tag fails, down to the informational and pedantic ones, on the source package,
-# both .debs, the .buildinfo and the .changes, but these, each on the lintian that raises it, since
-# no one debian/ is clean on every release (CONTRIBUTING.md has the table):
-# - Debian 12's (2.116): newer-standards-version, since debian/control gives Debian 13's 4.7.2.
-# - Debian 13's (2.122): none.
-# - unstable's, newer than 13's (2.143 on 2026-12-16): out-of-date-standards-version (4.7.4 there),
-#   package-uses-old-debhelper-compat-version (compat 14 exists there alone), and the fields
-#   Debian 12 and 13 want and it calls redundant, Priority: optional and Rules-Requires-Root: no.
-# - hardening-no-fortify-functions: a clang build with an older glibc (above).
-lintian_version=$(dpkg-query -W -f='${Version}' lintian)
-allowed=
-if dpkg --compare-versions "$lintian_version" lt 2.117; then
-    allowed=newer-standards-version
-elif dpkg --compare-versions "$lintian_version" ge 2.123; then
-    allowed=out-of-date-standards-version,package-uses-old-debhelper-compat-version
-    allowed=$allowed,redundant-priority-optional-field,redundant-rules-requires-root-no-field
-fi
-[ "$fortify" = yes ] || allowed="${allowed:+$allowed,}hardening-no-fortify-functions"
-[ -z "$allowed" ] || echo "deb_test: lintian $lintian_version: allowed $allowed"
-status=0
-lintian --pedantic --display-info --fail-on error,warning,info,pedantic \
-    ${allowed:+--suppress-tags "$allowed"} "$changes" >"$work/lintian" 2>&1 || status=$?
-# Its advice against running as root (as the test command does on a bare system) is no finding.
-sed '/^running with root privileges is not recommended!$/d' "$work/lintian"
-[ "$status" -eq 0 ] || fail "lintian reports tags (exit status $status)"
-echo "deb_test: $(cd "$work" && ls ./*.deb ./*.dsc ./*.changes ./*.buildinfo | tr '\n' ' ')pass"
+echo "deb_test: $(cd "$work" && ls ./*.dsc ./build/*.deb ./build/*.changes | tr '\n' ' ')pass"

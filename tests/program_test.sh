@@ -1,16 +1,21 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Runs the built program as a process and checks its report, standard error and exit status.
-# usage: program_test.sh PROGRAM CASE [STRACE], CASE one of: report, arguments, full, closed,
-#        lost_line (which needs STRACE, the strace program)
-# Exits 77, which CTest counts as skipped, when strace cannot trace here.
+# usage: program_test.sh PROGRAM CASE [STRACE SCRIPT], CASE one of: report, arguments, full,
+#        closed, lost_line (which needs STRACE and SCRIPT, the strace and script programs)
+# Exits 77, which CTest counts as skipped, when strace cannot trace or script cannot open a
+# pseudo-terminal here.
 set -eu
 
 program=$1
 case_name=$2
 strace=${3:-}
+script=${4:-}
 work=$(mktemp -d)
+# dash runs the EXIT trap on exit alone: a signal leaves through exit too.
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The built-in start's report, computed independently of this program:
 # 43 bytes, each line opened by a newline and no newline at the end.
@@ -62,19 +67,29 @@ closed)
 lost_line)
     # Line-buffered, as on a terminal, the report is written a line at a time; strace makes the
     # first write(2) fail, so the last one, the final flush, succeeds and only the stream's error
-    # flag tells that a line was lost.
-    [ -n "$strace" ] || fail "needs the strace program as its third argument"
+    # flag tells that a line was lost. script gives the program a pseudo-terminal for its standard
+    # output, which stdio line-buffers by itself, whatever the program's architecture; its
+    # standard error goes to a file, and script -e returns its exit status.
+    [ -n "$strace" ] && [ -n "$script" ] ||
+        fail "needs the strace and script programs as its third and fourth arguments"
     if ! "$strace" -o /dev/null true 2>"$work/err"; then
         echo "program_test ($case_name): skipped: strace cannot trace a process here (is ptrace denied?): $(cat "$work/err")" >&2
         exit 77
     fi
-    # stdbuf preloads a library, which AddressSanitizer wants to come after its own, and
+    if ! "$script" -qec true /dev/null </dev/null >"$work/err" 2>&1; then
+        echo "program_test ($case_name): skipped: script cannot open a pseudo-terminal here (is /dev/pts mounted?): $(cat "$work/err")" >&2
+        exit 77
+    fi
     # LeakSanitizer cannot stop a process that strace is tracing.
     status=0
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0 \
-        "$strace" -o /dev/null -e trace=write -e inject=write:error=EIO:when=1 \
-        stdbuf -oL "$program" >"$work/out" 2>"$work/err" || status=$?
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 SHELL=/bin/sh \
+        LOST_LINE_STRACE=$strace LOST_LINE_PROGRAM=$program LOST_LINE_ERR=$work/err \
+        "$script" -qec '"$LOST_LINE_STRACE" -o /dev/null -e trace=write -e inject=write:error=EIO:when=1 \
+            "$LOST_LINE_PROGRAM" 2>"$LOST_LINE_ERR"' /dev/null </dev/null >"$work/out" || status=$?
     expect_write_error 'Input/output error'
+    # The last line reached the terminal: the report went out a line at a time, and the failed
+    # write was not the only one.
+    grep -q 'c=196' "$work/out" || fail "the terminal got no later line: was the output line-buffered?"
     ;;
 *)
     fail "unknown case"

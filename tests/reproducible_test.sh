@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Checks that the Debian packages are reproducible as reproducible-builds.org checks it: reprotest
-# builds them twice from a copy of the tree, the second time varied in every way a plain machine
-# allows, and must say "Reproduction successful"; otherwise it shows diffoscope's report.
+# builds them twice from the source package (dpkg-source -b on the tree's own files), the second
+# time varied in every way a plain machine allows, and must say "Reproduction successful";
+# otherwise it shows diffoscope's report.
 # usage: reproducible_test.sh [SOURCE_DIR]
 set -eu
 
@@ -13,25 +14,50 @@ fail() {
 
 source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tree ${1:-}"
 [ -f "$source/debian/control" ] || fail "$source holds no debian/control"
-for tool in reprotest diffoscope disorderfs faketime; do
+for tool in dpkg-source dpkg-parsechangelog reprotest diffoscope disorderfs faketime findmnt setsid; do
     command -v "$tool" >/dev/null ||
-        fail "$tool is missing; install it with: apt-get install reprotest diffoscope-minimal disorderfs faketime"
+        fail "$tool is missing; install it with: apt-get install dpkg-dev reprotest diffoscope-minimal disorderfs faketime"
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d) || fail "cannot make a temporary folder"
+# reprotest removes its folders and unmounts its disorderfs when its builds end, but not when a
+# signal stops it (a live disorderfs mount stays behind): it runs in a session of its own, with its
+# temporary folders in $work, and whatever way this script ends, the session is stopped, what it
+# mounted under $work unmounted (its disorderfs process ends then) and $work removed.
+reprotest=
+cleanup() {
+    if [ -n "$reprotest" ]; then
+        kill -TERM -- "-$reprotest" 2>/dev/null || true
+        wait "$reprotest" 2>/dev/null || true
+    fi
+    findmnt -rn -o TARGET | grep -F "$work/" | sort -r | while IFS= read -r mount; do
+        # FUSE 3's fusermount3 (Debian 13 and later), FUSE 2's fusermount, or root's umount.
+        fusermount3 -uz "$mount" 2>/dev/null || fusermount -uz "$mount" 2>/dev/null ||
+            umount -l "$mount" || echo "reproducible_test: cannot unmount $mount" >&2
+    done
+    rm -rf "$work"
+}
+# dash runs the EXIT trap on exit alone: a signal leaves through exit too.
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-# The tree's own files only: reprotest copies the whole folder it is given, build folders included.
-"$source/scripts/copy-tree.sh" "$source" "$work/collatz1" || exit 1 # it said why
+# The source package, from the tree's own files as a clone or tarball holds them.
+version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
+    fail "dpkg-parsechangelog cannot read $source/debian/changelog"
+"$source/scripts/copy-tree.sh" "$source" "$work/collatz1-$version" || exit 1 # it said why
+(cd "$work" && dpkg-source -b "collatz1-$version") >"$work/source.log" 2>&1 ||
+    { cat "$work/source.log" >&2; fail "dpkg-source -b failed (log above)"; }
+rm -rf "${work:?}/collatz1-$version"
 
-# reprotest guesses the build from debian/: dpkg-buildpackage -b, comparing ../*.deb. The tests
-# are left out (nocheck): they ran in the ordinary build, and under the time variation's
-# libfaketime, which opens a file on the descriptor that program.closed has just closed, they
-# would see the program's report land there. Every variation runs but user_group, which needs a
-# second user that reprotest may switch to with sudo (user_group.available), set up by hand, and
-# those this machine cannot make, each said when left out: fileordering where /dev/fuse is closed
-# to the user (disorderfs is a FUSE file system), and domain_host where no user namespace can be
-# made to set the host and domain names in (unshare -r, which a chroot refuses). The control
-# build runs on one CPU, the varied one on all of them.
+# reprotest guesses the build from the .dsc: dpkg-source -x, then dpkg-buildpackage -b, comparing
+# the .debs. The tests are left out (nocheck): they ran in the ordinary build, and under the time
+# variation's libfaketime, which opens a file on the descriptor that program.closed has just
+# closed, they would see the program's report land there. Every variation runs but user_group,
+# which needs a second user that reprotest may switch to with sudo (user_group.available), set up
+# by hand, and those this machine cannot make, each said when left out: fileordering where
+# /dev/fuse is closed to the user (disorderfs is a FUSE file system), and domain_host where no user
+# namespace can be made to set the host and domain names in (unshare -r, which a chroot refuses).
+# The control build runs on one CPU, the varied one on all of them.
 vary=-user_group
 if [ ! -w /dev/fuse ]; then
     vary=$vary,-fileordering
@@ -41,9 +67,13 @@ if ! unshare -r --uts true 2>/dev/null; then
     vary=$vary,-domain_host
     echo "reproducible_test: no user namespace can be made here (unshare -r): the host and domain names are not varied"
 fi
+mkdir "$work/tmp" || fail "cannot make $work/tmp"
+(cd "$work" && DEB_BUILD_OPTIONS=nocheck TMPDIR="$work/tmp" exec setsid reprotest --min-cpus=1 \
+    --vary="$vary" "collatz1_$version.dsc") >"$work/reprotest.log" 2>&1 &
+reprotest=$!
 status=0
-(cd "$work" && DEB_BUILD_OPTIONS=nocheck reprotest --min-cpus=1 --vary="$vary" collatz1) \
-    >"$work/reprotest.log" 2>&1 || status=$?
+wait "$reprotest" || status=$?
+reprotest=
 # The builds' logs only when something failed; reprotest's verdict, or diffoscope's report, always.
 if [ "$status" -ne 0 ] || ! grep -q '^Reproduction successful' "$work/reprotest.log"; then
     cat "$work/reprotest.log"
