@@ -70,7 +70,32 @@ if [ "$arch" != "$(dpkg-architecture -qDEB_BUILD_ARCH)" ]; then
     "$triplet-gcc" -o "$work/probe" "$work/probe.c" ||
         fail "$triplet-gcc cannot build a program for $arch; install it with: apt-get install crossbuild-essential-$arch"
     if ! "$work/probe" 2>/dev/null; then
-        echo "deb_test: cannot run here: this machine does not run $arch programs; a kernel without them runs them through qemu-user-static's emulator registered with binfmt_misc" >&2
+        # A kernel without ARCH's programs runs them through qemu-user, registered with binfmt_misc
+        # in a user namespace of this check alone (Linux 6.7 and later): the machine's own
+        # binfmt_misc setup is left as it is. qemu-user-static ships the registration of most CPUs
+        # in binfmt.d; not i386's, which amd64 kernels mostly run themselves: that one is i386's
+        # ELF header, as every binfmt_misc registration of qemu-i386 gives it.
+        cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU)
+        case $cpu in i?86) cpu=i386 ;; esac
+        emulator=/usr/bin/qemu-$cpu-static
+        registration=
+        if [ -f "/usr/lib/binfmt.d/qemu-$cpu.conf" ]; then
+            registration=$(cat "/usr/lib/binfmt.d/qemu-$cpu.conf")
+        elif [ "$cpu" = i386 ]; then
+            registration=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F'
+        fi
+        if [ -z "${COLLATZ1_PRIVATE_BINFMT:-}" ] && [ -x "$emulator" ] && [ -n "$registration" ] &&
+            unshare --user --map-root-user --mount sh -c \
+                'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc && printf %s "$1" >/proc/sys/fs/binfmt_misc/register && exec "$2"' \
+                sh "$registration" "$work/probe" 2>/dev/null; then
+            echo "deb_test: this kernel does not run $arch programs: they run through $emulator, registered in a user namespace of this check alone"
+            status=0
+            COLLATZ1_PRIVATE_BINFMT=1 unshare --user --map-root-user --mount sh -c \
+                'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc && printf %s "$1" >/proc/sys/fs/binfmt_misc/register && shift && exec "$@"' \
+                sh "$registration" "$0" -a "$arch" "$source" || status=$?
+            exit "$status"
+        fi
+        echo "deb_test: cannot run here: this machine does not run $arch programs, nor qemu-user-static's emulator in a user namespace (apt-get install qemu-user-static; Linux 6.7 or later)" >&2
         exit 77
     fi
 fi
