@@ -41,16 +41,17 @@ function(collatz1_program_object target)
   endif()
 endfunction()
 
-# Counts that a run of the old code left are stale once a program is rebuilt, and the next run
+# Counts that a run of the old code left are stale once an object is recompiled, and the next run
 # of it has libgcov complain on standard error ("overwriting an existing profile data with a
-# different checksum"), which fails the tests that read its standard error. So every count of
-# the build goes whenever an instrumented executable is linked anew; the gate clears them anyway.
-function(collatz1_clear_stale_counts target)
-  get_target_property(type ${target} TYPE)
-  if(COLLATZ1_COVERAGE AND type STREQUAL "EXECUTABLE")
-    add_custom_command(TARGET ${target} PRE_LINK
-      COMMAND find ${PROJECT_BINARY_DIR} -name "*.gcda" -delete VERBATIM)
-  endif()
+# different checksum"), which fails the tests that read its standard error. So every ctest run of
+# a coverage build starts from no counts: CTest runs CTEST_CUSTOM_PRE_TEST once, before it reads
+# the test lists (and so before gtest_discover_tests runs the test programs to list their tests)
+# and before any test, whatever -R, -E or -j; one process clears them, so nothing races with it.
+function(collatz1_clear_counts_before_tests)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake @ONLY CONTENT [[
+# Made by cmake/QualityGates.cmake: every ctest run of this coverage build starts from no counts.
+set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
+]])
 endfunction()
 
 # The gcov that reads the compiler's counts: gcc's own of the same version, or llvm-cov's gcov
@@ -120,9 +121,7 @@ function(collatz1_quality_tests)
     foreach(case report full)
       collatz1_add_test(memcheck.${case} NEEDS COLLATZ1_VALGRIND COMMAND
         ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${COLLATZ1_VALGRIND} $<TARGET_FILE:collatz1> ${case})
-      if(TEST memcheck.${case})
-        set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
-      endif()
+      set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
     endforeach()
   endif()
 
@@ -149,6 +148,7 @@ function(collatz1_quality_tests)
   endif()
 
   if(COLLATZ1_COVERAGE)
+    collatz1_clear_counts_before_tests()
     collatz1_coverage_target()
   endif()
 endfunction()
