@@ -1,14 +1,14 @@
 # SPDX-License-Identifier: MIT
 # Optional instrumentation of every target (sanitizers, coverage) and the
 # checks over the whole tree (memcheck, clang-tidy, cppcheck, clang-format
-# and the license lines as tests; the coverage gate as a build target). Each is off
+# and licensecheck as tests; the coverage gate as a build target). Each is off
 # by default and turned on by the developers' presets, so a plain build needs
 # none of the tools; the tools are looked for as cmake/Tools.cmake says.
 
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(COLLATZ1_COVERAGE "Build every target with coverage instrumentation (gcc or clang)" OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
-option(COLLATZ1_STATIC_CHECKS "Run clang-tidy, cppcheck and clang-format over every C++ file as tests" OFF)
+option(COLLATZ1_STATIC_CHECKS "Run clang-tidy, cppcheck and clang-format over every C++ file, licensecheck over every file, as tests" OFF)
 
 if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
   message(FATAL_ERROR "COLLATZ1_SANITIZE cannot be combined with COLLATZ1_COVERAGE or COLLATZ1_MEMCHECK")
@@ -133,15 +133,26 @@ function(collatz1_quality_tests)
     endif()
     set(check ${scripts}/static_check.sh ${PROJECT_SOURCE_DIR})
     collatz1_find_tool(COLLATZ1_CLANG_TIDY clang-tidy clang-tidy)
+    # run-clang-tidy, which spreads clang-tidy over the database, comes with clang-tidy: the one
+    # beside the clang-tidy found (in /usr/lib/llvm-N/bin on Debian) first.
+    set(tidy_home)
+    if(COLLATZ1_CLANG_TIDY)
+      file(REAL_PATH "${COLLATZ1_CLANG_TIDY}" tidy_home)
+      cmake_path(GET tidy_home PARENT_PATH tidy_home)
+    endif()
+    collatz1_find_tool(COLLATZ1_RUN_CLANG_TIDY run-clang-tidy clang-tidy HINTS ${tidy_home})
     collatz1_find_tool(COLLATZ1_CPPCHECK cppcheck cppcheck)
     collatz1_find_tool(COLLATZ1_CLANG_FORMAT clang-format clang-format)
-    collatz1_add_test(static.clang_tidy NEEDS COLLATZ1_CLANG_TIDY
-                      COMMAND ${check} clang-tidy ${COLLATZ1_CLANG_TIDY} ${PROJECT_BINARY_DIR})
+    collatz1_find_tool(COLLATZ1_LICENSECHECK licensecheck licensecheck)
+    collatz1_add_test(static.clang_tidy NEEDS COLLATZ1_RUN_CLANG_TIDY COLLATZ1_CLANG_TIDY
+                      COMMAND ${check} clang-tidy ${COLLATZ1_RUN_CLANG_TIDY} ${COLLATZ1_CLANG_TIDY}
+                              ${PROJECT_BINARY_DIR})
     collatz1_add_test(static.cppcheck NEEDS COLLATZ1_CPPCHECK
                       COMMAND ${check} cppcheck ${COLLATZ1_CPPCHECK})
     collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
                       COMMAND ${check} clang-format ${COLLATZ1_CLANG_FORMAT})
-    add_test(NAME static.license COMMAND ${check} license)
+    collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK
+                      COMMAND ${check} license ${COLLATZ1_LICENSECHECK})
     get_property(static_tests DIRECTORY PROPERTY TESTS)
     list(FILTER static_tests INCLUDE REGEX "^static\\.")
     set_tests_properties(${static_tests} PROPERTIES TIMEOUT 900)

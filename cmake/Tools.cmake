@@ -7,11 +7,11 @@
 option(COLLATZ1_REQUIRE_TOOLS
        "Stop configuring when a tool that a test calls is missing, instead of disabling the test" OFF)
 
-# collatz1_find_tool(VAR PROGRAM PACKAGE): the path of PROGRAM in VAR (cached, so that it can be
-# given by hand), or VAR-NOTFOUND; PACKAGE is the Debian package that provides it. A path given by
-# hand that names no file counts as missing, as a program not found does.
+# collatz1_find_tool(VAR PROGRAM PACKAGE [HINTS DIR...]): the path of PROGRAM in VAR (cached, so
+# that it can be given by hand), or VAR-NOTFOUND; PACKAGE is the Debian package that provides it.
+# A path given by hand that names no file counts as missing, as a program not found does.
 function(collatz1_find_tool var program package)
-  find_program(${var} ${program})
+  find_program(${var} ${program} ${ARGN})
   set_property(GLOBAL PROPERTY collatz1_tool_${var} "${program} (Debian package ${package})")
   if(NOT ${var} OR (IS_ABSOLUTE "${${var}}" AND NOT EXISTS "${${var}}"))
     set_property(GLOBAL PROPERTY collatz1_missing_${var} TRUE)
