@@ -15,6 +15,8 @@ source=$3
 component=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 prefix=$work/prefix
 
 fail() {
