@@ -8,7 +8,8 @@
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(COLLATZ1_COVERAGE "Build every target with coverage instrumentation (gcc or clang)" OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
-option(COLLATZ1_STATIC_CHECKS "Run clang-tidy, cppcheck and clang-format over every C++ file, licensecheck over every file, as tests" OFF)
+option(COLLATZ1_STATIC_CHECKS
+       "Run clang-tidy, cppcheck and clang-format over every C++ file, licensecheck over every file, as tests" OFF)
 
 if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
   message(FATAL_ERROR "COLLATZ1_SANITIZE cannot be combined with COLLATZ1_COVERAGE or COLLATZ1_MEMCHECK")

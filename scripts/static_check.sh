@@ -56,8 +56,10 @@ check_license() {
             -- "${checked[@]}" &&
             "$licensecheck" --machine --shortname-scheme=spdx --lines 0 -- LICENSE
     } | LC_ALL=C sort) || die "licensecheck failed"
-    diff -u --label expected --label licensecheck <(printf '%s\tMIT\n' LICENSE "${checked[@]}" | LC_ALL=C sort) - <<<"$report" >&2 ||
-        die "the files marked + above lack the license line or name another license (a file whose format has no comment goes into no_license_line)"
+    printf '%s\tMIT\n' LICENSE "${checked[@]}" | LC_ALL=C sort |
+        diff -u --label expected --label licensecheck - <(printf '%s\n' "$report") >&2 ||
+        die "the files marked + above lack the license line or name another license" \
+            "(one whose format holds no comment goes into no_license_line)"
 }
 
 sources=()
