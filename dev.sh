@@ -17,8 +17,8 @@ run_packages=(g++ cmake ninja-build pkgconf libgmp-dev)
 suite_packages=(libgtest-dev groff-base mandoc dpkg-dev strace bsdutils libbenchmark-dev gnuplot-nox jq)
 # What the gate needs besides, beyond the package's build dependencies that debian/control names:
 # the checkers, and Debian's tools that check the package, its reproducibility and its install.
-gate_packages=(valgrind clang-tidy cppcheck clang-format gcovr lintian devscripts reprotest
-    diffoscope-minimal disorderfs faketime locales-all mmdebstrap autopkgtest)
+gate_packages=(valgrind clang-tidy cppcheck clang-format gcovr licensecheck lintian devscripts
+    reprotest diffoscope-minimal disorderfs faketime locales-all mmdebstrap autopkgtest uidmap)
 # A clang build (CXX=clang++) needs clang, and for the coverage gate llvm (its llvm-cov) and
 # libclang-rt-dev (its profile runtime, which clang only recommends on Debian 13 and later).
 if [[ ${CXX:-} == *clang* ]]; then
@@ -26,7 +26,8 @@ if [[ ${CXX:-} == *clang* ]]; then
     gate_packages+=(llvm libclang-rt-dev)
 fi
 # The 32-bit build runs where i386 is one of dpkg's foreign architectures, with gcc's cross
-# compiler; adding the architecture is left to the machine's owner (CONTRIBUTING.md says how).
+# compiler, and qemu-user-static's emulator where the kernel does not run i386 programs itself;
+# adding the architecture is left to the machine's owner (CONTRIBUTING.md says how).
 cross_arch=i386
 
 die() {
@@ -78,7 +79,7 @@ ensure_packages() {
     fi
     local wanted=("$@")
     if [ "$build_deps" = yes ] && with_cross_build; then
-        wanted+=("crossbuild-essential-$cross_arch")
+        wanted+=("crossbuild-essential-$cross_arch" qemu-user-static)
     fi
     missing=$(not_installed "${wanted[@]}" | paste -sd ' ')
     if [ "$build_deps" = yes ] && command -v dpkg-checkbuilddeps >/dev/null; then

@@ -19,10 +19,10 @@ command -v "$gnuplot" >/dev/null || die "$gnuplot is missing; install it with: a
 command -v "$jq" >/dev/null || die "$jq is missing; install it with: apt-get install jq"
 [ -r "$results" ] || die "cannot read $results"
 
-# The picture of an earlier run must not outlive a failed drawing of this one.
-rm -f "$picture"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # One line per start of one kind timed with one routine: its size in bits and the CPU seconds of
 # one call, the median of the repetitions when the run made several. The growth fit's rows

@@ -15,6 +15,8 @@ jq=$2
 results=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 picture=$work/picture.svg
 GNUPLOT=$1 JQ=$jq "$(dirname "${BASH_SOURCE[0]}")/plot.sh" "$results" "$picture" || exit 1
 

@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Optional instrumentation of every target (sanitizers, coverage) and the
 # checks over the whole tree (memcheck, clang-tidy, cppcheck, clang-format
-# and the license lines as tests; the coverage gate as a build target). Each is off
+# and licensecheck as tests; the coverage gate as a build target). Each is off
 # by default and turned on by the developers' presets, so a plain build needs
 # none of the tools; the tools are looked for as cmake/Tools.cmake says.
 
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(COLLATZ1_COVERAGE "Build every target with coverage instrumentation (gcc or clang)" OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
-option(COLLATZ1_STATIC_CHECKS "Run clang-tidy, cppcheck and clang-format over every C++ file as tests" OFF)
+option(COLLATZ1_STATIC_CHECKS
+       "Run clang-tidy, cppcheck and clang-format over every C++ file, licensecheck over every file, as tests" OFF)
 
 if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
   message(FATAL_ERROR "COLLATZ1_SANITIZE cannot be combined with COLLATZ1_COVERAGE or COLLATZ1_MEMCHECK")
@@ -41,16 +42,17 @@ function(collatz1_program_object target)
   endif()
 endfunction()
 
-# Counts that a run of the old code left are stale once a program is rebuilt, and the next run
+# Counts that a run of the old code left are stale once an object is recompiled, and the next run
 # of it has libgcov complain on standard error ("overwriting an existing profile data with a
-# different checksum"), which fails the tests that read its standard error. So every count of
-# the build goes whenever an instrumented executable is linked anew; the gate clears them anyway.
-function(collatz1_clear_stale_counts target)
-  get_target_property(type ${target} TYPE)
-  if(COLLATZ1_COVERAGE AND type STREQUAL "EXECUTABLE")
-    add_custom_command(TARGET ${target} PRE_LINK
-      COMMAND find ${PROJECT_BINARY_DIR} -name "*.gcda" -delete VERBATIM)
-  endif()
+# different checksum"), which fails the tests that read its standard error. So every ctest run of
+# a coverage build starts from no counts: CTest runs CTEST_CUSTOM_PRE_TEST once, before it reads
+# the test lists (and so before gtest_discover_tests runs the test programs to list their tests)
+# and before any test, whatever -R, -E or -j; one process clears them, so nothing races with it.
+function(collatz1_clear_counts_before_tests)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake @ONLY CONTENT [[
+# Made by cmake/QualityGates.cmake: every ctest run of this coverage build starts from no counts.
+set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
+]])
 endfunction()
 
 # The gcov that reads the compiler's counts: gcc's own of the same version, or llvm-cov's gcov
@@ -120,9 +122,7 @@ function(collatz1_quality_tests)
     foreach(case report full)
       collatz1_add_test(memcheck.${case} NEEDS COLLATZ1_VALGRIND COMMAND
         ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${COLLATZ1_VALGRIND} $<TARGET_FILE:collatz1> ${case})
-      if(TEST memcheck.${case})
-        set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
-      endif()
+      set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
     endforeach()
   endif()
 
@@ -134,21 +134,33 @@ function(collatz1_quality_tests)
     endif()
     set(check ${scripts}/static_check.sh ${PROJECT_SOURCE_DIR})
     collatz1_find_tool(COLLATZ1_CLANG_TIDY clang-tidy clang-tidy)
+    # run-clang-tidy, which spreads clang-tidy over the database, comes with clang-tidy: the one
+    # beside the clang-tidy found (in /usr/lib/llvm-N/bin on Debian) first.
+    set(tidy_home)
+    if(COLLATZ1_CLANG_TIDY)
+      file(REAL_PATH "${COLLATZ1_CLANG_TIDY}" tidy_home)
+      cmake_path(GET tidy_home PARENT_PATH tidy_home)
+    endif()
+    collatz1_find_tool(COLLATZ1_RUN_CLANG_TIDY run-clang-tidy clang-tidy HINTS ${tidy_home})
     collatz1_find_tool(COLLATZ1_CPPCHECK cppcheck cppcheck)
     collatz1_find_tool(COLLATZ1_CLANG_FORMAT clang-format clang-format)
-    collatz1_add_test(static.clang_tidy NEEDS COLLATZ1_CLANG_TIDY
-                      COMMAND ${check} clang-tidy ${COLLATZ1_CLANG_TIDY} ${PROJECT_BINARY_DIR})
+    collatz1_find_tool(COLLATZ1_LICENSECHECK licensecheck licensecheck)
+    collatz1_add_test(static.clang_tidy NEEDS COLLATZ1_RUN_CLANG_TIDY COLLATZ1_CLANG_TIDY
+                      COMMAND ${check} clang-tidy ${COLLATZ1_RUN_CLANG_TIDY} ${COLLATZ1_CLANG_TIDY}
+                              ${PROJECT_BINARY_DIR})
     collatz1_add_test(static.cppcheck NEEDS COLLATZ1_CPPCHECK
                       COMMAND ${check} cppcheck ${COLLATZ1_CPPCHECK})
     collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
                       COMMAND ${check} clang-format ${COLLATZ1_CLANG_FORMAT})
-    add_test(NAME static.license COMMAND ${check} license)
+    collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK
+                      COMMAND ${check} license ${COLLATZ1_LICENSECHECK})
     get_property(static_tests DIRECTORY PROPERTY TESTS)
     list(FILTER static_tests INCLUDE REGEX "^static\\.")
     set_tests_properties(${static_tests} PROPERTIES TIMEOUT 900)
   endif()
 
   if(COLLATZ1_COVERAGE)
+    collatz1_clear_counts_before_tests()
     collatz1_coverage_target()
   endif()
 endfunction()

@@ -24,6 +24,8 @@ for program in collatz1 tests/collatz1_trajectory; do
 done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The start is the program's own, from its report; the steps and the peak are the model's.
 "$build/collatz1" >"$work/report" || die "$build/collatz1 failed"

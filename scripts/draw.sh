@@ -17,11 +17,15 @@ script=$2
 picture=$3
 shift 3
 
-# The picture of an earlier drawing must not outlive a failed one.
-rm -f "$picture"
+# The picture is drawn beside its place and moved over it only once complete: a failed or cut
+# short drawing leaves the one there as it was, and its own files go on any exit, a signal's too.
+drawing=
+errors=
+trap 'rm -f "$drawing" "$errors"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 drawing=$(mktemp "$(dirname "$picture")/.draw.XXXXXX" 2>/dev/null) || die "cannot write beside $picture"
 errors=$(mktemp) || die "cannot make a temporary file"
-trap 'rm -f "$drawing" "$errors"' EXIT
 # gnuplot goes on past most problems with a warning; any word from it is taken as a failure.
 # It draws in C.UTF-8, which every Debian system has, whatever the caller's locale: in the C
 # locale of a bare system it warns that it cannot convert its own symbols.

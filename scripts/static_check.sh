@@ -1,10 +1,10 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Runs one check over the source tree's own files and fails on any finding.
-# usage: static_check.sh SOURCE_DIR clang-tidy CLANG_TIDY BUILD_DIR
+# usage: static_check.sh SOURCE_DIR clang-tidy RUN_CLANG_TIDY CLANG_TIDY BUILD_DIR
 #        static_check.sh SOURCE_DIR cppcheck CPPCHECK
 #        static_check.sh SOURCE_DIR clang-format CLANG_FORMAT
-#        static_check.sh SOURCE_DIR license
+#        static_check.sh SOURCE_DIR license LICENSECHECK
 # The files come from scripts/tree-files.sh: every file of the tree, new ones included, and none of
 # a build directory's, with no need for git.
 set -euo pipefail
@@ -30,38 +30,43 @@ tree_files() {
     mapfile -t into <<<"$listed"
 }
 
-# Checks that every C++, CMake, shell and roff file opens with the one-line license tag, in its
-# own comment syntax and right after the shebang in scripts.
+# The files whose format has no comment to hold a license line, each with why. debian/copyright
+# gives them the license of the whole tree (Files: *), as it does every file.
+no_license_line=(
+    CMakePresets.json                     # JSON
+    debian/changelog debian/source/format # dpkg's formats
+    doc/trajectory.svg bench/collatz1_bench.svg # the pictures, as gnuplot draws them
+    README.md CONTRIBUTING.md bench/README.md   # the documents, kept to what their reader sees
+)
+
+# Checks with licensecheck that every other file of the tree names the MIT license in its first
+# two lines (its SPDX line, after the shebang in scripts), and that LICENSE is its whole text.
 check_license() {
-    local tag='SPDX-License-Identifier: MIT' files=() file expected line bad=0
+    local licensecheck=$1 files=() checked=() file skip report
     tree_files files
     for file in "${files[@]}"; do
-        case $file in
-        *.cpp | *.cc | *.cxx | *.h | *.hpp) expected="// $tag" ;;
-        CMakeLists.txt | */CMakeLists.txt | *.cmake | *.sh) expected="# $tag" ;;
-        *.[1-9] | *.[1-9].in) expected=".\\\" $tag" ;;
-        *)
-            # A script without a known suffix is recognised by its shebang.
-            [ "$(head -c 2 "$file")" = '#!' ] || continue
-            expected="# $tag"
-            ;;
-        esac
-        line=1
-        [ "$(head -c 2 "$file")" = '#!' ] && line=2
-        if [ "$(sed -n "${line}p" "$file")" != "$expected" ]; then
-            echo "$file: line $line is not: $expected" >&2
-            bad=$((bad + 1))
-        fi
+        for skip in "${no_license_line[@]}" LICENSE; do [ "$file" != "$skip" ] || continue 2; done
+        checked+=("$file")
     done
-    [ "$bad" -eq 0 ] || die "$bad files lack the license line"
+    echo "license: LICENSE ${checked[*]}"
+    # licensecheck leaves out, silently, a file that its patterns skip or that it cannot read:
+    # its report must name every file, each MIT.
+    report=$({
+        "$licensecheck" --machine --shortname-scheme=spdx --check '.*' --ignore '^$' --lines 2 \
+            -- "${checked[@]}" &&
+            "$licensecheck" --machine --shortname-scheme=spdx --lines 0 -- LICENSE
+    } | LC_ALL=C sort) || die "licensecheck failed"
+    printf '%s\tMIT\n' LICENSE "${checked[@]}" | LC_ALL=C sort |
+        diff -u --label expected --label licensecheck - <(printf '%s\n' "$report") >&2 ||
+        die "the files marked + above lack the license line or name another license" \
+            "(one whose format holds no comment goes into no_license_line)"
 }
 
 sources=()
 case $check in
 clang-tidy)
-    [ $# -eq 4 ] || die "usage: static_check.sh SOURCE_DIR clang-tidy CLANG_TIDY BUILD_DIR"
-    tool=$3
-    build=$4
+    [ $# -eq 5 ] || die "usage: static_check.sh SOURCE_DIR clang-tidy RUN_CLANG_TIDY CLANG_TIDY BUILD_DIR"
+    build=$5
     [ -f "$build/compile_commands.json" ] || die "$build/compile_commands.json is missing"
     tree_files sources '*.cpp'
     # Without a compile command clang-tidy would guess the flags and could
@@ -71,12 +76,14 @@ clang-tidy)
             die "$file is not compiled in $build, so clang-tidy cannot check it"
     done
     echo "clang-tidy: ${sources[*]}"
-    # Each file once (the database holds collatz1.cpp more than once), one process per file, as
-    # many at a time as there are processors. WarningsAsErrors in .clang-tidy turns every finding
-    # into a failure, which xargs passes on as its own.
-    # clang's count of the warnings it generated in system headers (all filtered out) is noise.
-    printf '%s\0' "${sources[@]}" | xargs -0 -n 1 -P "$(nproc)" "$tool" -p "$build" --quiet 2>&1 |
-        sed '/^[0-9]* warnings\{0,1\} generated\.$/d' || die "clang-tidy found problems (above)"
+    # run-clang-tidy runs clang-tidy once on each file of the database (collatz1.cpp once, although
+    # it is compiled more than once), as many at a time as there are processors, and fails when one
+    # fails: WarningsAsErrors in .clang-tidy makes every finding a failure.
+    # clang's count of the warnings it generated in system headers (all filtered out) is noise, and
+    # so are the colours that run-clang-tidy 14 asks for, in a log.
+    "$3" -clang-tidy-binary "$4" -p "$build" -quiet -j "$(nproc)" 2>&1 |
+        sed -e 's/\x1b\[[0-9;]*m//g' -e '/^[0-9]* warnings\{0,1\} generated\.$/d' ||
+        die "clang-tidy found problems (above)"
     ;;
 cppcheck)
     [ $# -eq 3 ] || die "usage: static_check.sh SOURCE_DIR cppcheck CPPCHECK"
@@ -98,8 +105,8 @@ clang-format)
         die "files differ from .clang-format's layout; fix with: clang-format -i FILE"
     ;;
 license)
-    [ $# -eq 2 ] || die "usage: static_check.sh SOURCE_DIR license"
-    check_license
+    [ $# -eq 3 ] || die "usage: static_check.sh SOURCE_DIR license LICENSECHECK"
+    check_license "$3"
     ;;
 *)
     die "unknown check: $check"

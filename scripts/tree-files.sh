@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # Prints the source tree's files whose names match the given patterns (every file when none is
 # given), one a line, relative to the tree's top and sorted. Build directories (any directory
-# holding a CMakeCache.txt, wherever it lies and whatever its name) and .git are left out, so that
-# the checks of the tree need no git and never read what a build wrote.
+# holding a CMakeCache.txt, wherever it lies and whatever its name) and .git (a clone's folder, a
+# worktree's file) are left out, so that the checks of the tree need no git and never read what a
+# build wrote.
 # usage: tree-files.sh SOURCE_DIR [PATTERN...]
 set -eu
 
@@ -20,7 +21,7 @@ if [ -e CMakeCache.txt ]; then
 fi
 
 # A listing that fails half-way must not pass for a short list: collect it before printing.
-files=$(find . -type d \( -name .git -o -exec test -e '{}/CMakeCache.txt' \; \) -prune \
+files=$(find . \( -name .git -o -type d -exec test -e '{}/CMakeCache.txt' \; \) -prune \
     -o -type f -print) || { echo "tree-files: cannot list the files of $(pwd)" >&2; exit 1; }
 [ -n "$files" ] || { echo "tree-files: $(pwd) holds no file" >&2; exit 1; }
 

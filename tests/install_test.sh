@@ -16,6 +16,8 @@ build=$2
 component=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 prefix=$work/prefix
 
 fail() {

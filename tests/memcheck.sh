@@ -5,11 +5,19 @@
 # usage: memcheck.sh VALGRIND PROGRAM CASE, CASE one of program_test.sh's cases
 set -eu
 
+[ $# -eq 3 ] || { echo "memcheck: usage: memcheck.sh VALGRIND PROGRAM CASE" >&2; exit 1; }
 valgrind=$1
 program=$2
 case_name=$3
 work=$(mktemp -d)
+# dash runs the EXIT trap on exit alone: a signal is made an exit.
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# valgrind's own verdict: the exit status it gives when it finds a memory error or a leak of any
+# kind (still reachable included), a status the program never uses (it exits 0 or 1).
+found=99
 
 fail() {
     echo "memcheck ($case_name): $*" >&2
@@ -17,20 +25,22 @@ fail() {
     exit 1
 }
 
-# program_test.sh judges the report, standard error and the exit status, on
-# a program that is the real one run under valgrind. valgrind's findings go to
-# a log of their own, so that the program's standard error stays as the
-# program wrote it; and since the program's own failure status is 1 too, the
-# log's summary is read as well as the status.
+# program_test.sh judges the report, standard error and the exit status, on a program that is
+# the real one run under valgrind, and so fails on valgrind's status too. valgrind's findings go
+# to a log of their own, so that the program's standard error stays as the program wrote it; the
+# wrapper keeps the status, to tell valgrind's verdict from the program's own failure.
 cat >"$work/under-valgrind" <<WRAPPER
 #!/bin/sh
-exec "$valgrind" --leak-check=full --errors-for-leak-kinds=all --error-exitcode=1 \\
-    --log-file="$work/log" "$program" "\$@"
+status=0
+"$valgrind" --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \\
+    --error-exitcode=$found --log-file="$work/log" "$program" "\$@" || status=\$?
+echo "\$status" >"$work/status"
+exit "\$status"
 WRAPPER
 chmod +x "$work/under-valgrind"
 
-"$(dirname "$0")/program_test.sh" "$work/under-valgrind" "$case_name" ||
-    fail "wrong report, standard error or exit status under valgrind (its log follows)"
-grep -q 'ERROR SUMMARY: 0 errors from 0 contexts' "$work/log" || fail "memcheck found errors"
-grep -q 'All heap blocks were freed -- no leaks are possible' "$work/log" ||
-    fail "heap blocks are left at exit"
+if ! "$(dirname "$0")/program_test.sh" "$work/under-valgrind" "$case_name"; then
+    [ "$(cat "$work/status" 2>/dev/null)" != "$found" ] ||
+        fail "memcheck found a memory error or a leak (valgrind's log follows)"
+    fail "wrong report, standard error or exit status under valgrind (valgrind's log follows)"
+fi

@@ -18,6 +18,8 @@ program=$1
 printer=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 if [ $# -eq 5 ]; then
     [ "$3" = --draw ] || die "$usage"
     picture=$work/trajectory.svg

@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Runs the README's uninstall recipe, as written there, after an install into throwaway prefixes
-# that already hold other files, and checks that each is left exactly as it was before.
+# Runs the README's uninstall recipe, as written there, twice after an install into throwaway
+# prefixes that already hold other files, and checks that each run leaves each exactly as it was
+# before the install.
 # usage: uninstall_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
 # COMPONENT is the install rules' component: installing it alone makes cmake record the files in
 # install_manifest_COMPONENT.txt, so that the build's install_manifest.txt is left as it is. The
@@ -20,6 +21,8 @@ readme=$3/README.md
 component=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # The recipe: the lines of the first block of "### Into a prefix, with CMake" from its
 # "# uninstall" comment to the block's end. It names the manifest of a build folder of the tree,
@@ -77,9 +80,12 @@ for layout in "${cases[@]}"; do
         mkdir -p "$(dirname "$work/tree/$path")" && cp "$manifest" "$work/tree/$path"
     done
 
-    (cd "$work/tree" && HOME=$home bash -euo pipefail -c "$recipe") >"$work/recipe.log" 2>&1 ||
-        die "the uninstall recipe failed in a prefix holding \"$layout\": $(cat "$work/recipe.log")"
-    snapshot "the uninstall recipe" >"$work/after"
-    diff -u "$work/before" "$work/after" ||
-        die "the uninstall left a prefix holding \"$layout\" otherwise than it was (- before, + after)"
+    # Run twice: the second run, on a prefix already uninstalled, must pass and remove nothing.
+    for run in first second; do
+        (cd "$work/tree" && HOME=$home bash -euo pipefail -c "$recipe") >"$work/recipe.log" 2>&1 ||
+            die "the uninstall recipe's $run run failed in a prefix holding \"$layout\": $(cat "$work/recipe.log")"
+        snapshot "the uninstall recipe's $run run" >"$work/after"
+        diff -u "$work/before" "$work/after" ||
+            die "the uninstall recipe's $run run left a prefix holding \"$layout\" otherwise than it was (- before, + after)"
+    done
 done
