@@ -75,7 +75,7 @@ if [ "$arch" != "$(dpkg-architecture -qDEB_BUILD_ARCH)" ]; then
         # binfmt_misc setup is left as it is. qemu-user-static ships the registration of most CPUs
         # in binfmt.d; not i386's, which amd64 kernels mostly run themselves: that one is i386's
         # ELF header, as every binfmt_misc registration of qemu-i386 gives it.
-        cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU)
+        cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
         case $cpu in i?86) cpu=i386 ;; esac
         emulator=/usr/bin/qemu-$cpu-static
         registration=
