@@ -1,7 +1,7 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Plants the faults a careless edit of collatz1.cpp makes, one at a time in a copy of the tree,
-# rebuilds, runs the ci test suite on each and reports whether the suite caught it.
+# rebuilds the dev preset, runs the test suite on each and reports whether the suite caught it.
 # usage: scripts/plant-faults.sh [-R REGEX] [NAME...]
 #   NAME...   the faults to plant (all when none is given); the whole run takes minutes
 #   -R REGEX  run only the tests whose names match, to see what one part of the suite catches alone
@@ -20,6 +20,8 @@ if [ ! -f "$root/collatz1.cpp" ] || [ ! -f "$root/CMakePresets.json" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # Each fault: a name, a one-line description, and a perl substitution over
 # the whole file (-0777: patterns may span lines). A substitution that
@@ -99,9 +101,9 @@ quiet() {
     local log=$work/step.log
     "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
 }
-quiet cmake --preset ci || die "the unchanged copy does not configure"
-quiet cmake --build --preset ci || die "the unchanged copy does not build"
-quiet ctest --preset ci "${only[@]}" || die "the suite fails on the unchanged copy"
+quiet cmake --preset dev || die "the unchanged copy does not configure"
+quiet cmake --build --preset dev || die "the unchanged copy does not build"
+quiet ctest --preset dev "${only[@]}" || die "the suite fails on the unchanged copy"
 
 missed=0
 errors=0
@@ -117,13 +119,13 @@ for fault in "${faults[@]}"; do
         errors=$((errors + 1))
         continue
     fi
-    if ! cmake --build --preset ci >"$work/build.log" 2>&1; then
+    if ! cmake --build --preset dev >"$work/build.log" 2>&1; then
         echo "| $name | $description | DOES NOT BUILD | |"
         errors=$((errors + 1))
         continue
     fi
     # The first failure settles it; a search that never ends fails on its TIMEOUT.
-    if ctest --preset ci --stop-on-failure "${only[@]}" >"$work/test.log" 2>&1; then
+    if ctest --preset dev --stop-on-failure "${only[@]}" >"$work/test.log" 2>&1; then
         echo "| $name | $description | MISSED | |"
         missed=$((missed + 1))
     else
