@@ -208,7 +208,9 @@ run_gate() {
     # must find them identical; and the autopkgtest of the installed package, in a throwaway root.
     step "the package check" tests/deb_test.sh
     if with_cross_build; then
-        step "the $cross_arch package check" tests/deb_test.sh -a "$cross_arch"
+        # Its compiler is gcc's cross compiler for the architecture, which debhelper chooses: the
+        # run's gcc, targeting i386.
+        step "the $cross_arch package check" env -u CXX tests/deb_test.sh -a "$cross_arch"
     elif [[ ${CXX:-} == *clang* ]]; then
         step "the $cross_arch package check" \
             sh -c "echo 'dev.sh: the $cross_arch build uses gcc'\''s cross compiler, not clang'; exit 77"
