@@ -88,16 +88,15 @@ root_run() {
 walk() {
     root=$1
     exec >&3 2>&4 3>&- 4>&- # to the caller's output; mmdebstrap's goes to its log
-    echo "== $WALK_RELEASE minbase root made in $(duration $((EPOCHSECONDS - WALK_START))):" \
-        "$(installed_packages | wc -l) packages, $(du -sxm "$root" | cut -f1) MB"
     # Start from the root that mmdebstrap's cleanup, after this hook, hands over: no package lists,
     # no packages kept, none of mmdebstrap's apt settings (put back for that cleanup to remove).
-    local settings=$root/etc/apt/apt.conf.d/00mmdebstrap
-    mv "$settings" "$root.settings" || die "cannot set mmdebstrap's apt settings aside"
+    mv "$root/etc/apt/apt.conf.d/00mmdebstrap" "$root.settings" || die "cannot set mmdebstrap's apt settings aside"
     trap 'mv "$root.settings" "$root/etc/apt/apt.conf.d/00mmdebstrap"' EXIT
     chroot "$root" apt-get -qq -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=/dev/null update ||
         die "cannot empty the package lists of the root"
     chroot "$root" apt-get clean || die "cannot empty the package cache of the root"
+    echo "== $WALK_RELEASE minbase root made in $(duration $((EPOCHSECONDS - WALK_START))):" \
+        "$(installed_packages | wc -l) packages, $(du -sxm "$root" | cut -f1) MB"
     chroot "$root" useradd --create-home --shell /bin/bash newcomer || die "cannot add the user newcomer"
     git clone --quiet --no-hardlinks "$WALK_TREE" "$root$project" || die "cannot clone $WALK_TREE"
     git -C "$root$project" checkout --quiet --detach "$WALK_COMMIT" || die "cannot check out $WALK_COMMIT"
