@@ -110,6 +110,7 @@ walk() {
     [ ${#failures[@]} -eq 0 ] || { printf '%s\n' "${failures[@]}" >"$WALK_LOGS/failures"; exit 1; }
 }
 
+# mmdebstrap's hook calls this script back, with the root.
 if [ "${1:-}" = --walk ]; then
     walk "$2"
     exit 0
