@@ -98,7 +98,7 @@ walk() {
     echo "== $WALK_RELEASE minbase root made in $(duration $((EPOCHSECONDS - WALK_START))):" \
         "$(installed_packages | wc -l) packages, $(du -sxm "$root" | cut -f1) MB"
     chroot "$root" useradd --create-home --shell /bin/bash newcomer || die "cannot add the user newcomer"
-    git clone --quiet --no-hardlinks "$WALK_TREE" "$root$project" || die "cannot clone $WALK_TREE"
+    git clone --quiet --no-hardlinks --no-checkout "$WALK_TREE" "$root$project" || die "cannot clone $WALK_TREE"
     git -C "$root$project" checkout --quiet --detach "$WALK_COMMIT" || die "cannot check out $WALK_COMMIT"
 
     local command named
