@@ -92,7 +92,9 @@ cppcheck)
     # cppcheck 2.11 and later follow only some branches of a long function unless told to follow
     # all, and say so in a message that fails the check; cppcheck 2.10 (Debian 12) follows all.
     depth=()
-    if "$3" --help | grep -q -- '--check-level='; then depth=(--check-level=exhaustive); fi
+    # grep reads the help to its end: stopping at the first match could kill cppcheck with SIGPIPE,
+    # and under pipefail the level would then not be asked for.
+    if "$3" --help | grep -- '--check-level=' >/dev/null; then depth=(--check-level=exhaustive); fi
     "$3" --enable=warning,style,performance,portability --error-exitcode=1 "${depth[@]}" \
         --library=googletest --library=posix --std=c++17 --inline-suppr --quiet \
         "${sources[@]}" || die "cppcheck found problems (above)"

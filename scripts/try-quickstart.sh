@@ -52,12 +52,12 @@ fail() {
     failures+=("$*")
 }
 
-# The newcomer's stop is judged by what it says: the names up to the first ";" after "missing
-# packages:", versions and architectures left aside.
+# The newcomer's stop is judged by what it says: the names after "missing packages:", up to a ";"
+# or the line's end, versions and architectures left aside.
 newcomer_stop() {
     local log=$WALK_LOGS/newcomer-$1.log status=0 present
     in_root newcomer "./dev.sh $1" >"$log" 2>&1 || status=$?
-    named=$(sed -n 's/.*missing packages: \([^;]*\);.*/\1/p' "$log" | tail -n 1 |
+    named=$(sed -n 's/.*missing packages: \([^;]*\).*/\1/p' "$log" | tail -n 1 |
         sed 's/([^)]*)//g; s/[][|]/ /g' | tr ' ' '\n' | sed 's/:.*//; /^$/d' | sort -u)
     echo "== ./dev.sh $1 as newcomer: exit status $status"
     sed 's/^/   /' "$log"
