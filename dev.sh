@@ -61,10 +61,11 @@ unmet_build_deps() {
     local out status=0
     out=$(dpkg-checkbuilddeps "$@" 2>&1) || status=$?
     [ "$status" -eq 0 ] && return 0
-    # It exits 1 naming what is unmet; anything else is its own failure.
+    # It exits 1 naming what is unmet ("Unmet" on Debian 12, "unmet" later); anything else is its
+    # own failure.
     case $out in
-    *'Unmet build dependencies: '*) echo "${out#*Unmet build dependencies: }" ;;
-    *) die "dpkg-checkbuilddeps $* failed: $out" ;;
+    *[Uu]'nmet build dependencies: '*) echo "${out#*nmet build dependencies: }" ;;
+    *) die "dpkg-checkbuilddeps${*:+ $*} failed: $out" ;;
     esac
 }
 
