@@ -195,6 +195,8 @@ step() {
         skipped=$((skipped + 1))
         echo "dev.sh: $what: skipped on this machine (reason above)"
         ;;
+    # A step that Ctrl-C or kill ended, which bash leaves to the step to act on.
+    130 | 143) die "$what was interrupted" ;;
     *) die "$what failed (output above)" ;;
     esac
 }
