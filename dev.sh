@@ -185,12 +185,15 @@ skipped=0
 # Runs one step of the gate; a failing step ends the run, naming the step. Status 77 is a step
 # that cannot run on this machine and has said why: counted as skipped, never as passed.
 step() {
-    local what=$1 status=0
+    local what=$1 status=0 start=$SECONDS
     shift
     echo "dev.sh: == $what"
     "$@" || status=$?
     case $status in
-    0) passed=$((passed + 1)) ;;
+    0)
+        passed=$((passed + 1))
+        echo "dev.sh: $what: passed in $((SECONDS - start)) s"
+        ;;
     77)
         skipped=$((skipped + 1))
         echo "dev.sh: $what: skipped on this machine (reason above)"
