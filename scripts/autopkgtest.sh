@@ -38,7 +38,7 @@ for tool in mmdebstrap autopkgtest autopkgtest-virt-unshare newuidmap dpkg-sourc
         die "$tool is missing; install it with: apt-get install mmdebstrap autopkgtest uidmap dpkg-dev"
 done
 [ -d "$dir" ] || die "no directory $dir"
-# Bounded: in some containers the probe never returns, rather than fail, and may not heed SIGTERM.
+# Bounded, with a kill if need be: in some containers the probe never returns, rather than fail.
 if ! error=$(timeout --kill-after=10 60 unshare --map-auto --map-root-user true 2>&1); then
     echo "autopkgtest.sh: cannot run here: $(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range in /etc/subuid and /etc/subgid (usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $(id -un)), and allow user namespaces" >&2
     exit 77
