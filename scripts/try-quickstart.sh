@@ -38,12 +38,12 @@ installed_names() {
 }
 
 # Runs a command in the clone, as root or as the newcomer, in a login shell from a bare environment
-# (/etc/profile sets PATH for who it is).
+# (/etc/profile sets PATH for who it is); runuser switches to the user with its groups.
 in_root() {
-    local who=$1 spec=() home=/root
-    [ "$who" = root ] || { spec=(--userspec="$who:$who"); home=/home/$who; }
-    chroot "${spec[@]}" "$root" /usr/bin/env -i HOME="$home" USER="$who" LOGNAME="$who" TERM=dumb \
-        /bin/bash --login -c "cd $project && $2" </dev/null
+    local who=$1 home=/root
+    [ "$who" = root ] || home=/home/$who
+    chroot "$root" runuser -u "$who" -- /usr/bin/env -i HOME="$home" USER="$who" LOGNAME="$who" \
+        TERM=dumb /bin/bash --login -c "cd $project && $2" </dev/null
 }
 
 failures=()
