@@ -204,6 +204,12 @@ step() {
     esac
 }
 
+# A step that this machine cannot run, saying why.
+cannot_run() {
+    echo "dev.sh: $1"
+    return 77
+}
+
 run_gate() {
     # The suite under coverage, memcheck and the static checks, judged by the 100% gate.
     step "the coverage gate with memcheck and the static checks" cmake --workflow --preset ci
@@ -214,15 +220,15 @@ run_gate() {
     # must find them identical; and the autopkgtest of the installed package, in a throwaway root.
     step "the package check" tests/deb_test.sh
     if with_cross_build; then
-        # Its compiler is gcc's cross compiler for the architecture, which debhelper chooses: the
-        # run's gcc, targeting i386.
+        # Its compiler is the one debhelper chooses for the architecture, gcc's cross compiler,
+        # whatever CXX names.
         step "the $cross_arch package check" env -u CXX tests/deb_test.sh -a "$cross_arch"
     elif [[ ${CXX:-} == *clang* ]]; then
         step "the $cross_arch package check" \
-            sh -c "echo 'dev.sh: the $cross_arch build uses gcc'\''s cross compiler, not clang'; exit 77"
+            cannot_run "the $cross_arch build uses gcc's cross compiler, not clang"
     else
-        step "the $cross_arch package check" sh -c "echo 'dev.sh: $cross_arch is not a foreign \
-architecture of dpkg here; to build it: dpkg --add-architecture $cross_arch (see CONTRIBUTING.md)'; exit 77"
+        step "the $cross_arch package check" cannot_run "$cross_arch is not a foreign architecture \
+of dpkg here; to build it: dpkg --add-architecture $cross_arch (see CONTRIBUTING.md)"
     fi
     step "the reproducibility check" tests/reproducible_test.sh
     step "the autopkgtest" scripts/autopkgtest.sh
