@@ -22,8 +22,9 @@ source_dir=$4
 [ -d "$5" ] || die "no build directory $5"
 build_dir=$(cd "$5" && pwd)
 
-# Counts of an earlier run would hide code that this run no longer reaches.
-find "$build_dir" -name '*.gcda' -exec rm -f {} + || die "cannot clear the counts in $build_dir"
+# Counts of an earlier run would hide code that this run no longer reaches: the build's
+# CTestCustom.cmake has ctest clear them before it runs any test (cmake/QualityGates.cmake).
+[ -f "$build_dir/CTestCustom.cmake" ] || die "$build_dir has no CTestCustom.cmake: is it a coverage build?"
 "$ctest" --test-dir "$build_dir" -j "$(nproc)" --output-on-failure ||
     die "the suite failed, so its coverage is not judged"
 [ -n "$(find "$build_dir" -name '*.gcda' -print -quit)" ] ||

@@ -84,15 +84,18 @@ if [ "$arch" != "$(dpkg-architecture -qDEB_BUILD_ARCH)" ]; then
         elif [ "$cpu" = i386 ]; then
             registration=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F'
         fi
-        if [ -z "${COLLATZ1_PRIVATE_BINFMT:-}" ] && [ -x "$emulator" ] && [ -n "$registration" ] &&
+        # Runs a command in a user and mount namespace of its own, with the registration in place.
+        with_emulator() {
             unshare --user --map-root-user --mount sh -c \
-                'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc && printf %s "$1" >/proc/sys/fs/binfmt_misc/register && exec "$2"' \
-                sh "$registration" "$work/probe" 2>/dev/null; then
+                'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
+                    printf %s "$1" >/proc/sys/fs/binfmt_misc/register && shift && exec "$@"' \
+                sh "$registration" "$@"
+        }
+        if [ -z "${COLLATZ1_PRIVATE_BINFMT:-}" ] && [ -x "$emulator" ] && [ -n "$registration" ] &&
+            with_emulator "$work/probe" 2>/dev/null; then
             echo "deb_test: this kernel does not run $arch programs: they run through $emulator, registered in a user namespace of this check alone"
             status=0
-            COLLATZ1_PRIVATE_BINFMT=1 unshare --user --map-root-user --mount sh -c \
-                'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc && printf %s "$1" >/proc/sys/fs/binfmt_misc/register && shift && exec "$@"' \
-                sh "$registration" "$0" -a "$arch" "$source" || status=$?
+            with_emulator env COLLATZ1_PRIVATE_BINFMT=1 "$0" -a "$arch" "$source" || status=$?
             exit "$status"
         fi
         echo "deb_test: cannot run here: this machine does not run $arch programs, nor qemu-user-static's emulator in a user namespace (apt-get install qemu-user-static; Linux 6.7 or later)" >&2
