@@ -6,7 +6,8 @@
 #        ./dev.sh gate    everything CI checks before a change lands (CONTRIBUTING.md lists it)
 # Run as root, a command installs with apt-get what it misses; run as another user, it names the
 # missing packages and stops. The compiler is CMake's choice, or the one CXX names
-# (CXX=clang++ ./dev.sh test); one run builds everything with one compiler, and says which.
+# (CXX=clang++ ./dev.sh test); one run builds everything on this machine with one compiler, and
+# says which; the gate's clean roots build with Debian's default compiler, as Debian's machines do.
 set -euo pipefail
 
 # What building and running the program needs, and nothing more.
@@ -17,18 +18,21 @@ run_packages=(g++ cmake ninja-build pkgconf libgmp-dev)
 suite_packages=(libgtest-dev groff-base mandoc dpkg-dev strace bsdutils libbenchmark-dev gnuplot-nox jq)
 # What the gate needs besides, beyond the package's build dependencies that debian/control names:
 # the checkers, and Debian's tools that check the package, its reproducibility and its install.
-gate_packages=(valgrind clang-tidy cppcheck clang-format gcovr licensecheck lintian devscripts
-    reprotest diffoscope-minimal disorderfs faketime locales-all mmdebstrap autopkgtest uidmap)
+# sbuild builds the package in a clean root that mmdebstrap makes, and runs lintian, autopkgtest and
+# piuparts on it; arch-test and qemu-user-static run a cross build's suite; git and the build
+# dependencies walk the README's own builds.
+gate_packages=(valgrind clang-tidy cppcheck clang-format gcovr licensecheck devscripts reprotest
+    diffoscope-minimal disorderfs faketime locales-all sbuild mmdebstrap autopkgtest piuparts blhc
+    uidmap arch-test qemu-user-static git)
 # A clang build (CXX=clang++) needs clang, and for the coverage gate llvm (its llvm-cov) and
 # libclang-rt-dev (its profile runtime, which clang only recommends on Debian 13 and later).
 if [[ ${CXX:-} == *clang* ]]; then
     run_packages+=(clang)
     gate_packages+=(llvm libclang-rt-dev)
 fi
-# The 32-bit build runs where i386 is one of dpkg's foreign architectures, with gcc's cross
-# compiler, and qemu-user-static's emulator where the kernel does not run i386 programs itself;
-# adding the architecture is left to the machine's owner (CONTRIBUTING.md says how).
-cross_arch=i386
+# The architectures the package is cross-built for, each with its suite, in the clean root: i386
+# for 32-bit limbs, arm64 for another CPU and the other common 64-bit one.
+cross_archs=(i386 arm64)
 
 die() {
     echo "dev.sh: $*" >&2
@@ -41,11 +45,6 @@ trap 'rm -rf "${temporary[@]}"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Whether the 32-bit package is built and tested in this run.
-with_cross_build() {
-    dpkg --print-foreign-architectures | grep -qx "$cross_arch" && [[ ${CXX:-} != *clang* ]]
-}
-
 # The packages among the arguments that are not installed, one a line.
 not_installed() {
     local pkg
@@ -55,49 +54,41 @@ not_installed() {
     done
 }
 
-# What dpkg-checkbuilddeps finds unmet of debian/control's build dependencies, with its further
-# arguments (-a ARCH), or nothing; it is dpkg-dev's, which the suite's packages bring.
+# What dpkg-checkbuilddeps finds unmet of debian/control's build dependencies, or nothing; it is
+# dpkg-dev's, which the suite's packages bring.
 unmet_build_deps() {
     local out status=0
-    out=$(dpkg-checkbuilddeps "$@" 2>&1) || status=$?
+    out=$(dpkg-checkbuilddeps 2>&1) || status=$?
     [ "$status" -eq 0 ] && return 0
     # It exits 1 naming what is unmet ("Unmet" on Debian 12, "unmet" later); anything else is its
     # own failure.
     case $out in
     *[Uu]'nmet build dependencies: '*) echo "${out#*nmet build dependencies: }" ;;
-    *) die "dpkg-checkbuilddeps${*:+ $*} failed: $out" ;;
+    *) die "dpkg-checkbuilddeps failed: $out" ;;
     esac
 }
 
 # Installs what is missing, as root, of the given packages and, with --build-deps, of
-# debian/control's build dependencies (for the cross architecture too, where it is built);
-# otherwise names it all and stops.
+# debian/control's build dependencies; otherwise names it all and stops.
 ensure_packages() {
-    local build_deps=no missing unmet='' unmet_cross='' how=()
+    local build_deps=no missing unmet='' how=()
     if [ "$1" = --build-deps ]; then
         build_deps=yes
         shift
     fi
-    local wanted=("$@")
-    if [ "$build_deps" = yes ] && with_cross_build; then
-        wanted+=("crossbuild-essential-$cross_arch" qemu-user-static)
-    fi
-    missing=$(not_installed "${wanted[@]}" | paste -sd ' ')
+    missing=$(not_installed "$@" | paste -sd ' ')
     if [ "$build_deps" = yes ] && command -v dpkg-checkbuilddeps >/dev/null; then
         unmet=$(unmet_build_deps)
-        if with_cross_build; then unmet_cross=$(unmet_build_deps -a "$cross_arch"); fi
     fi
-    [ -z "$missing$unmet$unmet_cross" ] && return 0
+    [ -z "$missing$unmet" ] && return 0
     [ -z "$missing" ] || how+=("apt-get install $missing")
     if [ "$build_deps" = yes ]; then
         # Without dpkg-checkbuilddeps nothing tells what is unmet yet: build-dep is named anyway.
         [ -z "$unmet" ] && command -v dpkg-checkbuilddeps >/dev/null || how+=("apt-get build-dep ./")
-        [ -z "$unmet_cross" ] || how+=("apt-get build-dep -a $cross_arch ./")
     fi
     if [ "$(id -u)" -ne 0 ]; then
         [ -z "$missing" ] || echo "dev.sh: missing packages: $missing" >&2
         [ -z "$unmet" ] || echo "dev.sh: unmet build dependencies of debian/control: $unmet" >&2
-        [ -z "$unmet_cross" ] || echo "dev.sh: unmet $cross_arch build dependencies: $unmet_cross" >&2
         die "install them as root with: $(printf '%s && ' "${how[@]}" | sed 's/ && $//')"
     fi
     echo "dev.sh: installing: $(printf '%s; ' "${how[@]}" | sed 's/; $//')" >&2
@@ -118,8 +109,9 @@ ensure_packages() {
 
 # CMake keeps the compiler a build folder was first configured with, and ignores CXX after that.
 # The compiler of this run is CXX, or else the one the given presets' folders were configured with,
-# or else CMake's default; CXX is then set, so that the package builds and the plain road take it
-# too. A folder configured with another compiler stops the run: switching means removing build/.
+# or else CMake's default; CXX is then set, so that the package builds on this machine and the
+# plain road take it too. A folder configured with another compiler stops the run: switching means
+# removing build/.
 choose_compiler() {
     local preset cache cached from='' chosen='' wanted
     for preset in "$@"; do
@@ -204,34 +196,21 @@ step() {
     esac
 }
 
-# A step that this machine cannot run, saying why.
-cannot_run() {
-    echo "dev.sh: $1"
-    return 77
-}
-
 run_gate() {
     # The suite under coverage, memcheck and the static checks, judged by the 100% gate.
     step "the coverage gate with memcheck and the static checks" cmake --workflow --preset ci
     # The suite again, optimised, under AddressSanitizer and UndefinedBehaviorSanitizer.
     step "the sanitize workflow" cmake --workflow --preset sanitize
-    # The Debian packages, built from the source package as Debian builds them, checked by
-    # Debian's tools; the 32-bit one with its suite; then built twice more by reprotest, which
-    # must find them identical; and the autopkgtest of the installed package, in a throwaway root.
-    step "the package check" tests/deb_test.sh
-    if with_cross_build; then
-        # Its compiler is the one debhelper chooses for the architecture, gcc's cross compiler,
-        # whatever CXX names.
-        step "the $cross_arch package check" env -u CXX tests/deb_test.sh -a "$cross_arch"
-    elif [[ ${CXX:-} == *clang* ]]; then
-        step "the $cross_arch package check" \
-            cannot_run "the $cross_arch build uses gcc's cross compiler, not clang"
-    else
-        step "the $cross_arch package check" cannot_run "$cross_arch is not a foreign architecture \
-of dpkg here; to build it: dpkg --add-architecture $cross_arch (see CONTRIBUTING.md)"
-    fi
+    # The Debian packages, built by sbuild in a clean root with their suite, and checked there by
+    # lintian, autopkgtest and piuparts, and by blhc and the package's own checks.
+    step "the package in a clean root" tests/deb_test.sh
+    local arch
+    for arch in "${cross_archs[@]}"; do
+        step "the $arch package in a clean root" tests/deb_test.sh -a "$arch"
+    done
     step "the reproducibility check" tests/reproducible_test.sh
-    step "the autopkgtest" scripts/autopkgtest.sh
+    # The README's builds in a contributor's checkout: the package twice in a row, then by hand.
+    step "the second build in a row" tests/build_twice_test.sh
     step "the plain CMake road" plain_road
     # One line as test runners end, for whoever reads only the last one.
     echo "gate: $passed passed, 0 failed, $skipped skipped"

@@ -1,134 +1,212 @@
-#!/bin/sh
+#!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds the Debian packages as a Debian build machine does, from the source package: dpkg-source -b
-# on the tree's own files, dpkg-source -x into a fresh folder, dpkg-buildpackage -b there (its
-# suite included), and checks them with Debian's tools: lintian, pedantic, every tag shown and the
-# errors and warnings failing, on the source package and every binary; hardening-check on the
-# program; and the autopkgtest's own script on the unpacked program. Besides, what no Debian tool
-# checks, since only this package knows it: that each .deb holds exactly its files (lintian judges
-# the files a package has, not the ones it lacks or should not have), that the -dbgsym's file is
-# the program's build-id, that Depends names GMP's library, and one version in the changelog and
-# the manual page. The label against the program's CPU is lintian's binary-from-other-architecture
-# (an error), which lets one mix pass: an i386 program in an amd64 package, which amd64 runs.
-# usage: deb_test.sh [-a ARCH] [SOURCE_DIR]
-#   -a ARCH  cross-build for ARCH with its suite: needs crossbuild-essential-ARCH and ARCH's build
-#            dependencies (apt-get build-dep -a ARCH ./), and a machine that runs ARCH's programs
-#            (exits 77, saying so, where it cannot); DEB_BUILD_OPTIONS=nocheck leaves the suite out
-#            (then apt-get build-dep -a ARCH -Pnocheck ./ is enough), not the unpacked program's run
-set -eu
+# Builds the Debian packages where Debian builds them, and checks that one build with every job of
+# Debian's package CI that runs on it. sbuild builds the source package of the tree's own files in a
+# clean root that holds only the build dependencies (unshare mode, from the tarball that
+# scripts/clean-root.sh keeps), the suite included, and runs on the result lintian (pedantic, every
+# tag shown, the errors and warnings failing), autopkgtest (debian/tests, on its unshare back end)
+# and, as root, piuparts (install, remove, purge in a minbase root); a cross build (-a) runs its
+# suite through qemu-user where the kernel does not run ARCH's programs, and lintian alone of the
+# three, since the others would install ARCH's package in a root of ARCH. Then blhc reads the log
+# for flags the build lost, and hardening-check the program for what it lacks. Besides, what no
+# Debian tool checks, since only this package knows it: that each .deb holds exactly its files
+# (lintian judges the files a package has, not the ones it lacks), that the -dbgsym's file is the
+# program's build-id, that Depends names GMP's library, one version in the changelog and the page,
+# and no test of the suite left out by a missing build dependency.
+# usage: deb_test.sh [-a ARCH] [-r RELEASE] [SOURCE_DIR]
+#   -a ARCH     cross-build for ARCH (default: this machine's architecture, natively)
+#   -r RELEASE  the Debian release of the clean root (default: this machine's)
+# Runs as a user or as root, wherever that user may make a user namespace with its subordinate IDs
+# (/etc/subuid and /etc/subgid give it a range, as useradd does for new users but not for root);
+# exits 77, saying how, where it cannot. piuparts needs root, and so does the emulator, registered
+# with binfmt_misc in a user namespace of the build alone (Linux 6.7 and later), the machine's own
+# setup left as it is: as a user, what can run runs, and the check exits 77 at its end, saying what
+# did not. The build uses Debian's default compiler, whatever CXX says.
+set -euo pipefail
 
 fail() {
     echo "deb_test: $*" >&2
     exit 1
 }
+usage="usage: deb_test.sh [-a ARCH] [-r RELEASE] [SOURCE_DIR]"
 
-arch=
-if [ "${1:-}" = -a ]; then
-    [ $# -ge 2 ] || fail "usage: deb_test.sh [-a ARCH] [SOURCE_DIR]"
-    arch=$2
-    shift 2
-fi
-[ $# -le 1 ] || fail "usage: deb_test.sh [-a ARCH] [SOURCE_DIR]"
+build_arch=$(dpkg --print-architecture) || fail "dpkg --print-architecture failed"
+arch=$build_arch
+release=
+while [ $# -gt 0 ]; do
+    case $1 in
+    -a) [ $# -ge 2 ] || fail "$usage"; arch=$2; shift 2 ;;
+    -r) [ $# -ge 2 ] || fail "$usage"; release=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
+[ $# -le 1 ] && [[ ${1:-} != -* ]] || fail "$usage"
 source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tree ${1:-}"
 [ -f "$source/debian/control" ] || fail "$source holds no debian/control"
-for tool in dpkg-source dpkg-buildpackage dpkg-parsechangelog dpkg-architecture readelf lintian hardening-check; do
-    command -v "$tool" >/dev/null || fail "$tool is missing; install it with: apt-get install dpkg-dev binutils lintian devscripts"
+[ -n "$release" ] || release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+[ -n "$release" ] || fail "cannot tell this machine's release from /etc/os-release; name it with -r"
+for tool in sbuild mmdebstrap autopkgtest piuparts blhc arch-test newuidmap dpkg-source dpkg-parsechangelog readelf hardening-check; do
+    command -v "$tool" >/dev/null ||
+        fail "$tool is missing; install it with: apt-get install sbuild mmdebstrap autopkgtest piuparts blhc arch-test uidmap dpkg-dev binutils devscripts"
 done
-work=$(mktemp -d) || fail "cannot make a temporary folder"
-# dash runs the EXIT trap on exit alone: a signal leaves through exit too.
-trap 'rm -rf "$work"' EXIT
+dpkg-architecture -a"$arch" >/dev/null 2>&1 || fail "dpkg does not know the architecture '$arch'"
+
+# sbuild, autopkgtest and mmdebstrap make their roots in a user namespace mapped to the user's
+# subordinate IDs. The probe is bounded: where no such namespace can be made, it may hang, not fail.
+if ! error=$(timeout --kill-after=10 60 unshare --map-auto --map-root-user true 2>&1); then
+    echo "deb_test: cannot run here: $(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range in /etc/subuid and /etc/subgid (usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $(id -un)), and allow user namespaces" >&2
+    exit 77
+fi
+
+work=
+session=
+# Whatever way the check ends: sbuild's session stopped (sbuild then removes its root), what
+# piuparts mounted under $work unmounted, and $work removed, with the subordinate IDs when a
+# namespace wrote files there as another of its IDs.
+cleanup() {
+    if [ -n "$session" ]; then
+        kill -TERM -- "-$session" 2>/dev/null || true
+        wait "$session" 2>/dev/null || true
+    fi
+    [ -n "$work" ] || return 0
+    # (grep finding no mount is no failure of the cleanup)
+    { findmnt -rn -o TARGET | grep -F "$work/" || true; } | sort -r | while IFS= read -r mount; do
+        umount -l "$mount" || echo "deb_test: cannot unmount $mount" >&2
+    done
+    rm -rf "$work" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$work" ||
+        echo "deb_test: cannot remove $work" >&2
+}
+trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+work=$(mktemp -d) || fail "cannot make a temporary folder"
+# The unshare back ends map the root's root to a subordinate ID, which must reach the source
+# package and the roots: the tree's files are no secret.
+chmod 755 "$work" && mkdir -m 1777 "$work/tmp" && mkdir "$work/out" || fail "cannot fill $work"
 
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
     fail "dpkg-parsechangelog cannot read $source/debian/changelog"
-[ -n "$arch" ] || arch=$(dpkg-architecture -qDEB_HOST_ARCH) || fail "dpkg-architecture failed"
+distribution=$(dpkg-parsechangelog -l "$source/debian/changelog" -SDistribution)
+# The root is the build machine's, also for a cross build, as on Debian's build machines.
+"$source/scripts/clean-root.sh" "$release" "$build_arch" || exit 1 # it said why
 
 # The source package, from the tree's own files as a clone or tarball holds them: from the tree
-# itself, it would carry its build folders (lintian: source-contains-cmake-cache-file).
+# itself, it would carry its build folders.
 "$source/scripts/copy-tree.sh" "$source" "$work/collatz1-$version" || exit 1 # it said why
 (cd "$work" && dpkg-source -b "collatz1-$version") >"$work/source.log" 2>&1 ||
     { cat "$work/source.log" >&2; fail "dpkg-source -b failed (log above)"; }
 dsc=$work/collatz1_$version.dsc
-[ -f "$dsc" ] || fail "dpkg-source -b made no $(basename "$dsc")"
 
-# The build sees only what the source package holds: a file it needs that the source package
-# leaves out fails the build here, not on a build machine.
-mkdir "$work/build" || fail "cannot make $work/build"
-tree=$work/build/collatz1-$version
-dpkg-source -x "$dsc" "$tree" >"$work/source.log" 2>&1 ||
-    { cat "$work/source.log" >&2; fail "dpkg-source -x $(basename "$dsc") failed (log above)"; }
-
-set -- -us -uc -b
-if [ "$arch" != "$(dpkg-architecture -qDEB_BUILD_ARCH)" ]; then
-    set -- "$@" -a"$arch"
-    # The suite and the checks below run ARCH's programs: a machine that cannot is told apart
-    # from a failure, by a program of ARCH's own compiler.
-    triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null) ||
-        fail "dpkg-architecture does not know '$arch'"
-    printf 'int main(void) { return 0; }\n' >"$work/probe.c"
-    "$triplet-gcc" -o "$work/probe" "$work/probe.c" ||
-        fail "$triplet-gcc cannot build a program for $arch; install it with: apt-get install crossbuild-essential-$arch"
-    if ! "$work/probe" 2>/dev/null; then
-        # A kernel without ARCH's programs runs them through qemu-user, registered with binfmt_misc
-        # in a user namespace of this check alone (Linux 6.7 and later): the machine's own
-        # binfmt_misc setup is left as it is. qemu-user-static ships the registration of most CPUs
-        # in binfmt.d; not i386's, which amd64 kernels mostly run themselves: that one is i386's
-        # ELF header, as every binfmt_misc registration of qemu-i386 gives it.
-        cpu=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_CPU 2>/dev/null)
-        case $cpu in i?86) cpu=i386 ;; esac
-        emulator=/usr/bin/qemu-$cpu-static
-        registration=
-        if [ -f "/usr/lib/binfmt.d/qemu-$cpu.conf" ]; then
-            registration=$(cat "/usr/lib/binfmt.d/qemu-$cpu.conf")
-        elif [ "$cpu" = i386 ]; then
-            registration=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F'
-        fi
-        # Runs a command in a user and mount namespace of its own, with the registration in place.
-        with_emulator() {
-            unshare --user --map-root-user --mount sh -c \
-                'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc &&
-                    printf %s "$1" >/proc/sys/fs/binfmt_misc/register && shift && exec "$@"' \
-                sh "$registration" "$@"
-        }
-        if [ -z "${COLLATZ1_PRIVATE_BINFMT:-}" ] && [ -x "$emulator" ] && [ -n "$registration" ] &&
-            with_emulator "$work/probe" 2>/dev/null; then
-            echo "deb_test: this kernel does not run $arch programs: they run through $emulator, registered in a user namespace of this check alone"
-            status=0
-            with_emulator env COLLATZ1_PRIVATE_BINFMT=1 "$0" -a "$arch" "$source" || status=$?
-            exit "$status"
-        fi
-        echo "deb_test: cannot run here: this machine does not run $arch programs, nor qemu-user-static's emulator in a user namespace (apt-get install qemu-user-static; Linux 6.7 or later)" >&2
+# sbuild passes each check's failure on to its own status only when told to. It runs the checks
+# outside the root with an environment of its own, which has no PATH (piuparts calls chroot, from
+# /usr/sbin) and no TMPDIR (their roots go into $work, which cleanup empties).
+not_run=() # what could not run here, and why
+piuparts=yes
+if [ "$arch" != "$build_arch" ]; then
+    piuparts=no
+elif [ "$(id -u)" -ne 0 ]; then
+    piuparts=no
+    not_run+=("piuparts needs root")
+fi
+cat >"$work/sbuild.conf" <<EOF
+\$lintian_require_success = 1;
+\$autopkgtest_require_success = 1;
+\$piuparts_require_success = 1;
+\$unshare_tmpdir_template = '$work/tmp/sbuild.XXXXXXXXXX';
+\$autopkgtest_root_args = ['env', 'TMPDIR=$work/tmp'];
+\$piuparts_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin', 'TMPDIR=$work/tmp'];
+1;
+EOF
+# The root is the release's; the .changes takes the changelog's distribution, as an upload's does
+# (lintian: distribution-and-changes-mismatch otherwise). autopkgtest brings the root's package
+# lists up to date first (--apt-upgrade): the tarball keeps none.
+sbuild=(sbuild --chroot-mode=unshare --chroot="$release-$build_arch" --dist="$distribution"
+    --no-clean-source --build-dir="$work/out"
+    --run-lintian --lintian-opts="--pedantic --display-info --fail-on error,warning")
+if [ "$arch" = "$build_arch" ]; then
+    sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --release $release --arch $arch")
+    [ "$piuparts" = no ] || sbuild+=(--run-piuparts
+        --piuparts-opts="--no-eatmydata -d $release -b $HOME/.cache/sbuild/$release-$arch-minbase.tar.gz")
+    echo "deb_test: sbuild in a clean $release root, with lintian, autopkgtest$([ "$piuparts" = no ] || echo " and piuparts")"
+else
+    # sbuild leaves a cross build's suite out (the profile nocheck) unless DEB_BUILD_OPTIONS says
+    # otherwise: the caller's, which is empty unless it asks for nocheck itself.
+    sbuild+=(--host="$arch" --profiles=cross)
+    export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-}
+    echo "deb_test: sbuild in a clean $release root, cross-building for $arch, with lintian"
+fi
+if [ "$arch" != "$build_arch" ] && ! arch-test "$arch" >/dev/null 2>&1; then
+    # The kernel does not run ARCH's programs: the suite runs them through qemu-user-static, every
+    # registration of which goes into a binfmt_misc of a user namespace that sbuild's own nest in,
+    # and the kernel picks by the ELF header, as from a machine-wide setup. qemu-user-static leaves
+    # out the family of the machine it is built for (i386 on amd64, which amd64 kernels mostly run
+    # themselves): that one is i386's header, as every registration of qemu-i386 gives it. The
+    # namespace maps root and root's subordinate IDs to themselves, which sbuild maps its roots to.
+    i386=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F'
+    uids=$(awk -F: '$1 == "root" { print $2 "," $2 "," $3; exit }' /etc/subuid)
+    gids=$(awk -F: '$1 == "root" { print $2 "," $2 "," $3; exit }' /etc/subgid)
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "deb_test: cannot run here: this kernel does not run $arch programs, and the emulator for the suite is registered as root only" >&2
         exit 77
     fi
+    # (A registration that the kernel refuses, its emulator missing, is left out: arch-test judges.)
+    emulated=(unshare --map-user=0 --map-group=0 --map-users="$uids" --map-groups="$gids" --mount
+        sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || exit 1
+            for registration in /usr/lib/binfmt.d/qemu-*.conf; do
+                [ ! -f "$registration" ] || cat "$registration" >/proc/sys/fs/binfmt_misc/register
+            done 2>/dev/null
+            printf %s "$1" >/proc/sys/fs/binfmt_misc/register 2>/dev/null
+            shift
+            exec "$@"' sh "$i386")
+    if ! "${emulated[@]}" arch-test "$arch" >/dev/null 2>&1; then
+        echo "deb_test: cannot run here: this kernel does not run $arch programs, nor qemu-user-static's emulator registered in a user namespace (apt-get install qemu-user-static; Linux 6.7 or later)" >&2
+        exit 77
+    fi
+    echo "deb_test: this kernel does not run $arch programs: the suite runs them through qemu-user-static, registered in a user namespace of the build alone"
+    sbuild=("${emulated[@]}" "${sbuild[@]}")
 fi
-# Without the suite, the build dependencies only the suite needs are not asked for either.
-case " ${DEB_BUILD_OPTIONS:-} " in
-*" nocheck "*) set -- "$@" -Pnocheck ;;
-esac
-echo "deb_test: dpkg-buildpackage $* in $tree"
-(cd "$tree" && dpkg-buildpackage "$@") >"$work/build.log" 2>&1 ||
-    { cat "$work/build.log" >&2; fail "dpkg-buildpackage $* failed (log above)"; }
-# The suite's summary, where it ran.
-grep -E '^[0-9]+% tests passed|tests failed out of|^The following tests did not run' "$work/build.log" || true
-
-deb=$work/build/collatz1_${version}_$arch.deb
-dbgsym=$work/build/collatz1-dbgsym_${version}_$arch.deb
-changes=$work/build/collatz1_${version}_$arch.changes
-for file in "$deb" "$dbgsym" "$changes"; do
-    [ -f "$file" ] || fail "no $(basename "$file") among: $(cd "$work/build" && ls)"
-done
-
-# lintian as Debian runs it on an upload: every tag shown, down to the informational and pedantic
-# ones, and the errors and warnings failing; on the source package and, through the .changes,
-# both .debs and the .buildinfo. Its temporary files go into $work: Debian 12's leaves some behind.
+(cd "$work" && exec env -u CXX SBUILD_CONFIG="$work/sbuild.conf" setsid "${sbuild[@]}" "$dsc") \
+    >"$work/sbuild.out" 2>&1 &
+session=$!
 status=0
-TMPDIR=$work lintian --pedantic --display-info --fail-on error,warning "$dsc" "$changes" >"$work/lintian" 2>&1 ||
-    status=$?
-# Its advice against running as root (as the test command does on a bare system) is no finding.
-sed '/^running with root privileges is not recommended!$/d' "$work/lintian"
-[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (exit status $status)"
+wait "$session" || status=$?
+session=
 
+log=$work/out/collatz1_${version}_$arch.build
+[ -f "$log" ] || { cat "$work/sbuild.out" >&2; fail "sbuild wrote no build log (its output above)"; }
+# The suite's summary, and lintian's tags, from the log.
+grep -E '^[0-9]+% tests passed|tests failed out of|^The following tests (FAILED|did not run)' "$log" || true
+sed -n '/^Running lintian\.\.\.$/,/^$/p' "$log" | sed '/^running with root privileges is not recommended!$/d'
+summary() {
+    sed -n "s/^$1: //p" "$log" | tail -n 1
+}
+# Each check by its own verdict in sbuild's summary, whatever sbuild's status: lintian passes with
+# informational tags ("info"), never with a warning or an error.
+autopkgtest=yes
+[ "$arch" = "$build_arch" ] || autopkgtest=no
+verdicts="Status: $(summary Status), Lintian: $(summary Lintian)"
+[ "$autopkgtest" = no ] || verdicts="$verdicts, Autopkgtest: $(summary Autopkgtest)"
+[ "$piuparts" = no ] || verdicts="$verdicts, Piuparts: $(summary Piuparts)"
+echo "deb_test: sbuild exit status $status; $verdicts"
+if [ "$status" -ne 0 ] || [ "$(summary Status)" != successful ] ||
+    [[ ! $(summary Lintian) =~ ^(pass|info)$ ]] ||
+    { [ "$autopkgtest" = yes ] && [ "$(summary Autopkgtest)" != pass ]; } ||
+    { [ "$piuparts" = yes ] && [ "$(summary Piuparts)" != pass ]; }; then
+    tail -n 80 "$log" >&2
+    fail "the build or one of its checks failed (the log's end above)"
+fi
+# Every test ran: in the clean root, a tool that only the host has would leave its test disabled.
+! grep -E '\(Disabled\)|Not Run' "$log" ||
+    fail "the suite left tests out in the clean root: a build dependency is missing from debian/control"
+
+# The flags the build lost on the way, by the compile and link lines of the log.
+blhc --debian --all "$log" || fail "blhc finds compiler or linker flags missing from the build (above)"
+
+deb=$work/out/collatz1_${version}_$arch.deb
+dbgsym=$work/out/collatz1-dbgsym_${version}_$arch.deb
+for file in "$deb" "$dbgsym"; do
+    [ -f "$file" ] || fail "no $(basename "$file") among: $(cd "$work/out" && ls)"
+done
 dpkg-deb -f "$deb" Depends | grep -Eq '(^|, )libgmp10( |,|$)' || fail "Depends does not name libgmp10"
 
 root=$work/root
@@ -143,30 +221,23 @@ listing() {
 }
 printf '%s\n' ./usr/bin/collatz1 ./usr/share/doc/collatz1/changelog.gz \
     ./usr/share/doc/collatz1/copyright ./usr/share/man/man1/collatz1.1.gz >"$work/expected"
-listing "$deb" | diff -u "$work/expected" - || fail "$deb holds other files than these"
-id_dir=$(echo "$id" | cut -c1-2)
-id_rest=$(echo "$id" | cut -c3-)
-printf '%s\n' "./usr/lib/debug/.build-id/$id_dir/$id_rest.debug" ./usr/share/doc/collatz1-dbgsym |
+listing "$deb" | diff -u "$work/expected" - || fail "$(basename "$deb") holds other files than these"
+printf '%s\n' "./usr/lib/debug/.build-id/${id:0:2}/${id:2}.debug" ./usr/share/doc/collatz1-dbgsym |
     LC_ALL=C sort >"$work/expected"
-listing "$dbgsym" | diff -u "$work/expected" - || fail "$dbgsym holds other files than these"
-
-# The autopkgtest's own script, on the unpacked program; then one version everywhere.
-"$source/debian/tests/installed" "$program" || fail "the autopkgtest's checks fail on the packaged program"
+listing "$dbgsym" | diff -u "$work/expected" - || fail "$(basename "$dbgsym") holds other files than these"
 "$source/tests/version_test.sh" "$version" "$root/usr/share/doc/collatz1/changelog.gz" \
     "$root/usr/share/man/man1/collatz1.1.gz"
 
 # Every hardening feature but control flow integrity and branch protection (which Debian 12's
 # hardening-check does not know): hardening-check finds neither in this program as Debian 12, 13
 # and unstable build it with hardening=+all, although 13 and unstable compile it with
-# -fcf-protection. clang with a glibc older than 2.40 cannot fortify printf and its kin (they go
-# through gcc's __va_arg_pack), so a clang build of this program has no fortified call there.
-options=--nocfprotection
-hardening-check --help 2>&1 | grep -q -- --nobranchprotection && options="$options --nobranchprotection"
-glibc=$(dpkg-query -W -f='${Version}' "libc6:$arch") || fail "libc6:$arch is not installed"
-if "${CXX:-c++}" --version 2>/dev/null | grep -q clang && dpkg --compare-versions "$glibc" lt 2.40; then
-    options="$options --nofortify"
-    echo "deb_test: clang with glibc $glibc: fortified calls not required"
-fi
-hardening-check $options "$program" || fail "hardening-check finds a feature missing"
+# -fcf-protection.
+options=(--nocfprotection)
+! hardening-check --help 2>&1 | grep -q -- --nobranchprotection || options+=(--nobranchprotection)
+hardening-check "${options[@]}" "$program" || fail "hardening-check finds a feature missing"
 
-echo "deb_test: $(cd "$work" && ls ./*.dsc ./build/*.deb ./build/*.changes | tr '\n' ' ')pass"
+echo "deb_test: $(cd "$work/out" && ls ./*.deb | tr '\n' ' ')pass"
+if [ ${#not_run[@]} -gt 0 ]; then
+    echo "deb_test: cannot run here: $(printf '%s; ' "${not_run[@]}")everything else passed" >&2
+    exit 77
+fi
