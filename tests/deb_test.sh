@@ -174,9 +174,10 @@ session=
 
 log=$work/out/collatz1_${version}_$arch.build
 [ -f "$log" ] || { cat "$work/sbuild.out" >&2; fail "sbuild wrote no build log (its output above)"; }
-# The suite's summary, and lintian's tags, from the log.
+# From the log: the suite's summary, lintian's tags, autopkgtest's and piuparts' own verdicts.
 grep -E '^[0-9]+% tests passed|tests failed out of|^The following tests (FAILED|did not run)' "$log" || true
 sed -n '/^Running lintian\.\.\.$/,/^$/p' "$log" | sed '/^running with root privileges is not recommended!$/d'
+grep -E '^installed +[A-Z]+|INFO: PASS: All tests\.$' "$log" || true
 summary() {
     sed -n "s/^$1: //p" "$log" | tail -n 1
 }
@@ -198,9 +199,11 @@ fi
 # Every test ran: in the clean root, a tool that only the host has would leave its test disabled.
 ! grep -E '\(Disabled\)|Not Run' "$log" ||
     fail "the suite left tests out in the clean root: a build dependency is missing from debian/control"
+echo "deb_test: no test of the suite left out"
 
 # The flags the build lost on the way, by the compile and link lines of the log.
 blhc --debian --all "$log" || fail "blhc finds compiler or linker flags missing from the build (above)"
+echo "deb_test: blhc finds no flag missing"
 
 deb=$work/out/collatz1_${version}_$arch.deb
 dbgsym=$work/out/collatz1-dbgsym_${version}_$arch.deb
