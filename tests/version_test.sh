@@ -14,11 +14,9 @@ version=$1
 changelog=$2
 page=$3
 parse=${4:-dpkg-parsechangelog}
-work=$(mktemp -d)
-# dash runs no EXIT trap on a signal: the signals exit, and the exit removes the folder.
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "$0")/../scripts/work-folder.sh"
+make_work_folder
 
 fail() {
     echo "version_test: $*" >&2
