@@ -81,9 +81,15 @@ clang-tidy)
     # fails: WarningsAsErrors in .clang-tidy makes every finding a failure.
     # clang's count of the warnings it generated in system headers (all filtered out) is noise, and
     # so are the colours that run-clang-tidy 14 asks for, in a log.
-    "$3" -clang-tidy-binary "$4" -p "$build" -quiet -j "$(nproc)" 2>&1 |
+    # run-clang-tidy answers INT by sending KILL to its whole process group (os.kill(0, 9)), which
+    # would be the terminal's, every caller included: bounded.sh runs it in a session of its own,
+    # passes INT or TERM on to that session alone, and ends it whole. The bound is below the
+    # TIMEOUT of the static tests (cmake/QualityGates.cmake), at which CTest kills this script
+    # alone.
+    "$(dirname "${BASH_SOURCE[0]}")/bounded.sh" 600 \
+        "$3" -clang-tidy-binary "$4" -p "$build" -quiet -j "$(nproc)" 2>&1 |
         sed -e 's/\x1b\[[0-9;]*m//g' -e '/^[0-9]* warnings\{0,1\} generated\.$/d' ||
-        die "clang-tidy found problems (above)"
+        die "clang-tidy found problems or failed (above)"
     ;;
 cppcheck)
     [ $# -eq 3 ] || die "usage: static_check.sh SOURCE_DIR cppcheck CPPCHECK"
