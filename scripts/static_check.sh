@@ -5,8 +5,7 @@
 #        static_check.sh SOURCE_DIR cppcheck CPPCHECK
 #        static_check.sh SOURCE_DIR clang-format CLANG_FORMAT
 #        static_check.sh SOURCE_DIR license LICENSECHECK
-# The files come from scripts/tree-files.sh: every file of the tree, new ones included, and none of
-# a build directory's, with no need for git.
+# The files are those that scripts/tree-files.sh lists, which says which.
 set -euo pipefail
 
 die() {
@@ -39,8 +38,10 @@ no_license_line=(
     README.md CONTRIBUTING.md bench/README.md   # the documents, kept to what their reader sees
 )
 
-# Checks with licensecheck that every other file of the tree names the MIT license in its first
-# two lines (its SPDX line, after the shebang in scripts), and that LICENSE is its whole text.
+# Checks with licensecheck that every other file of the tree names the MIT license in its first two
+# lines (its SPDX line, after the shebang in scripts), and that LICENSE, read whole, is the MIT
+# text. licensecheck reads debian/copyright as the DEP-5 file it is: there the license is that of
+# its "Files: *" paragraph, wherever it stands.
 check_license() {
     local licensecheck=$1 files=() checked=() file skip report
     tree_files files
