@@ -19,10 +19,9 @@ command -v "$gnuplot" >/dev/null || die "$gnuplot is missing; install it with: a
 command -v "$jq" >/dev/null || die "$jq is missing; install it with: apt-get install jq"
 [ -r "$results" ] || die "cannot read $results"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
+make_work_folder
 
 # One line per start of one kind timed with one routine: its size in bits and the CPU seconds of
 # one call, the median of the repetitions when the run made several. The growth fit's rows

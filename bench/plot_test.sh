@@ -13,10 +13,9 @@ die() {
 [ $# -eq 3 ] || die "usage: plot_test.sh GNUPLOT JQ RESULTS.json"
 jq=$2
 results=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
+make_work_folder
 picture=$work/picture.svg
 GNUPLOT=$1 JQ=$jq "$(dirname "${BASH_SOURCE[0]}")/plot.sh" "$results" "$picture" || exit 1
 

@@ -22,10 +22,9 @@ command -v "$gnuplot" >/dev/null || die "$gnuplot is missing; install it with: a
 for program in collatz1 tests/collatz1_trajectory; do
     [ -x "$build/$program" ] || die "no $build/$program; build it first: cmake --build $build"
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$here/../scripts/work-folder.sh"
+make_work_folder
 
 # The start is the program's own, from its report; the steps and the peak are the model's.
 "$build/collatz1" >"$work/report" || die "$build/collatz1 failed"

@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Draws one picture with a gnuplot script and puts it in place only when gnuplot said nothing.
 # usage: scripts/draw.sh GNUPLOT SCRIPT.gp PICTURE [ARGUMENT...]
-#   Runs "GNUPLOT -c SCRIPT.gp DRAWING ARGUMENT...", DRAWING a file beside PICTURE that is moved
-#   over it once drawn, so that a picture is never seen half written.
+#   Runs "GNUPLOT -c SCRIPT.gp DRAWING ARGUMENT...", DRAWING a file in a folder made beside
+#   PICTURE, moved over it once drawn, so that a picture is never seen half written.
 set -euo pipefail
 
 die() {
@@ -17,21 +17,18 @@ script=$2
 picture=$3
 shift 3
 
-# The picture is drawn beside its place and moved over it only once complete: a failed or cut
-# short drawing leaves the one there as it was, and its own files go on any exit, a signal's too.
-drawing=
-errors=
-trap 'rm -f "$drawing" "$errors"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-drawing=$(mktemp "$(dirname "$picture")/.draw.XXXXXX" 2>/dev/null) || die "cannot write beside $picture"
-errors=$(mktemp) || die "cannot make a temporary file"
+# The picture is drawn in a folder of its own beside its place and moved over it only once
+# complete: a failed or cut short drawing leaves the one there as it was.
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
+make_work_folder -p "$(dirname "$picture")" .draw.XXXXXX
+drawing=$work/drawing
 # gnuplot goes on past most problems with a warning; any word from it is taken as a failure.
 # It draws in C.UTF-8, which every Debian system has, whatever the caller's locale: in the C
 # locale of a bare system it warns that it cannot convert its own symbols.
 status=0
-LC_ALL=C.UTF-8 "$gnuplot" -c "$script" "$drawing" "$@" 2>"$errors" || status=$?
-[ ! -s "$errors" ] || die "gnuplot: $(cat "$errors")"
+LC_ALL=C.UTF-8 "$gnuplot" -c "$script" "$drawing" "$@" 2>"$work/errors" || status=$?
+[ ! -s "$work/errors" ] || die "gnuplot: $(cat "$work/errors")"
 [ "$status" -eq 0 ] || die "gnuplot failed with status $status"
 [ -s "$drawing" ] || die "gnuplot drew nothing"
 chmod 644 "$drawing"

@@ -18,10 +18,9 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 if [ ! -f "$root/collatz1.cpp" ] || [ ! -f "$root/CMakePresets.json" ]; then
     die "$root does not hold collatz1.cpp and CMakePresets.json"
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
+make_work_folder
 
 # Each fault: a name, a one-line description, and a perl substitution over
 # the whole file (-0777: patterns may span lines). A substitution that

@@ -5,8 +5,7 @@
 #        static_check.sh SOURCE_DIR cppcheck CPPCHECK
 #        static_check.sh SOURCE_DIR clang-format CLANG_FORMAT
 #        static_check.sh SOURCE_DIR license LICENSECHECK
-# The files come from scripts/tree-files.sh: every file of the tree, new ones included, and none of
-# a build directory's, with no need for git.
+# The files are those that scripts/tree-files.sh lists, which says which.
 set -euo pipefail
 
 die() {
@@ -39,8 +38,10 @@ no_license_line=(
     README.md CONTRIBUTING.md bench/README.md   # the documents, kept to what their reader sees
 )
 
-# Checks with licensecheck that every other file of the tree names the MIT license in its first
-# two lines (its SPDX line, after the shebang in scripts), and that LICENSE is its whole text.
+# Checks with licensecheck that every other file of the tree names the MIT license in its first two
+# lines (its SPDX line, after the shebang in scripts), and that LICENSE, read whole, is the MIT
+# text. licensecheck reads debian/copyright as the DEP-5 file it is: there the license is that of
+# its "Files: *" paragraph, wherever it stands.
 check_license() {
     local licensecheck=$1 files=() checked=() file skip report
     tree_files files
@@ -81,9 +82,15 @@ clang-tidy)
     # fails: WarningsAsErrors in .clang-tidy makes every finding a failure.
     # clang's count of the warnings it generated in system headers (all filtered out) is noise, and
     # so are the colours that run-clang-tidy 14 asks for, in a log.
-    "$3" -clang-tidy-binary "$4" -p "$build" -quiet -j "$(nproc)" 2>&1 |
+    # run-clang-tidy answers INT by sending KILL to its whole process group (os.kill(0, 9)), which
+    # would be the terminal's, every caller included: bounded.sh runs it in a session of its own,
+    # passes INT or TERM on to that session alone, and ends it whole. The bound is below the
+    # TIMEOUT of the static tests (cmake/QualityGates.cmake), at which CTest kills this script
+    # alone.
+    "$(dirname "${BASH_SOURCE[0]}")/bounded.sh" 600 \
+        "$3" -clang-tidy-binary "$4" -p "$build" -quiet -j "$(nproc)" 2>&1 |
         sed -e 's/\x1b\[[0-9;]*m//g' -e '/^[0-9]* warnings\{0,1\} generated\.$/d' ||
-        die "clang-tidy found problems (above)"
+        die "clang-tidy found problems or failed (above)"
     ;;
 cppcheck)
     [ $# -eq 3 ] || die "usage: static_check.sh SOURCE_DIR cppcheck CPPCHECK"

@@ -127,24 +127,34 @@ tree=$(git -C "${2:-$(dirname "${BASH_SOURCE[0]}")}" rev-parse --show-toplevel) 
 commit=$(git -C "$tree" rev-parse HEAD) || die "$tree has no commit"
 [ "$(id -u)" -eq 0 ] || die "needs root (mmdebstrap's namespaces, chroot): run it with sudo"
 command -v mmdebstrap >/dev/null || die "mmdebstrap is missing; install it with: apt-get install mmdebstrap"
-logs=$(mktemp -d -p "${TMPDIR:-/var/tmp}" "try-quickstart-$release.XXXXXX") || die "cannot make the folder of the logs"
-chmod 755 "$logs"
-mkdir "$logs/tmp"
-
 # mmdebstrap runs in a process group of its own: a signal reaches it through stop alone, which
 # passes it on to the whole group and waits for mmdebstrap to clean up. Its TMPDIR goes at the end,
-# with whatever it could not remove.
+# with whatever it could not remove; the logs stay. The folder is made as scripts/work-folder.sh
+# makes its own (which says why): the traps first, then mktemp with INT and TERM ignored, and the
+# INT and TERM traps remove what the EXIT trap would.
+logs=
+finish() {
+    [ -n "$logs" ] || return 0
+    rm -rf --one-file-system "$logs/tmp"
+    echo "logs in $logs"
+    logs=
+}
 stop() {
     echo "try-quickstart: interrupted" >&2
     if [ -n "${pid:-}" ]; then
         kill -TERM -- "-$pid" 2>/dev/null || true
         wait "$pid" || true
     fi
+    finish
     exit "$1"
 }
-trap 'status=$?; rm -rf --one-file-system "$logs/tmp"; echo "logs in $logs"; exit $status' EXIT
+trap 'status=$?; trap "" INT TERM; finish; exit $status' EXIT
 trap 'stop 130' INT
 trap 'stop 143' TERM
+logs=$(trap '' INT TERM && exec mktemp -d -p "${TMPDIR:-/var/tmp}" "try-quickstart-$release.XXXXXX") ||
+    die "cannot make the folder of the logs"
+chmod 755 "$logs"
+mkdir "$logs/tmp"
 
 # Unstable's Release file may be served past its Valid-Until date (a mirror that is a snapshot of
 # the archive keeps the date it was taken on), and apt then refuses the whole suite. That root

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Counts GMP's allocations during one call of collatz: four blocks of 256 bits, grown in place
-// only.
+// Counts GMP's allocations during one call of collatz: four blocks of 256 bits, then no other
+// block, only those four grown (by reallocation, which may move them) and at last released.
 
 #include <array>
 #include <cstddef>

@@ -14,10 +14,9 @@ set -eu
 cmake=$1
 build=$2
 component=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "$0")/../scripts/work-folder.sh"
+make_work_folder
 prefix=$work/prefix
 
 fail() {

@@ -9,11 +9,9 @@ set -eu
 valgrind=$1
 program=$2
 case_name=$3
-work=$(mktemp -d)
-# dash runs the EXIT trap on exit alone: a signal is made an exit.
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "$0")/../scripts/work-folder.sh"
+make_work_folder
 
 # valgrind's own verdict: the exit status it gives when it finds a memory error or a leak of any
 # kind (still reachable included), a status the program never uses (it exits 0 or 1).

@@ -11,11 +11,9 @@ program=$1
 case_name=$2
 strace=${3:-}
 script=${4:-}
-work=$(mktemp -d)
-# dash runs the EXIT trap on exit alone: a signal leaves through exit too.
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "$0")/../scripts/work-folder.sh"
+make_work_folder
 
 # The built-in start's report, computed independently of this program:
 # 43 bytes, each line opened by a newline and no newline at the end.

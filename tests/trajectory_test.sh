@@ -16,10 +16,9 @@ usage="usage: trajectory_test.sh PROGRAM PRINTER PICTURE.svg | PROGRAM PRINTER -
 [ $# -eq 3 ] || [ $# -eq 5 ] || die "$usage"
 program=$1
 printer=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
+make_work_folder
 if [ $# -eq 5 ]; then
     [ "$3" = --draw ] || die "$usage"
     picture=$work/trajectory.svg

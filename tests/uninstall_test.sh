@@ -19,10 +19,9 @@ cmake=$1
 build=$2
 readme=$3/README.md
 component=$4
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
+make_work_folder
 
 # The recipe: the lines of the first block of "### Into a prefix, with CMake" from its
 # "# uninstall" comment to the block's end. It names the manifest of a build folder of the tree,

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Checks that the changelog's top entry and the manual page's footer carry the given version, the
-# project's. Either file may be gzip-compressed, as installed.
+# project's, and that the page is dated the day of that entry. Either file may be gzip-compressed,
+# as installed.
 # usage: version_test.sh VERSION CHANGELOG MANPAGE [DPKG_PARSECHANGELOG]
 # DPKG_PARSECHANGELOG is the parser to run (default: dpkg-parsechangelog from PATH).
 set -eu
@@ -14,11 +15,9 @@ version=$1
 changelog=$2
 page=$3
 parse=${4:-dpkg-parsechangelog}
-work=$(mktemp -d)
-# dash runs no EXIT trap on a signal: the signals exit, and the exit removes the folder.
-trap 'rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "$0")/../scripts/work-folder.sh"
+make_work_folder
 
 fail() {
     echo "version_test: $*" >&2
@@ -39,3 +38,15 @@ zcat -f "$page" >"$work/page" || fail "cannot read $page"
 footer=$(sed -n -E 's/^\.TH +COLLATZ1 +1 +[^ ]+ +"collatz1 ([^"]*)".*/\1/p' "$work/page")
 [ "$footer" = "$version" ] ||
     fail "$page: .TH footer carries version '$footer', expected '$version'"
+
+# The date is the third argument of .TH, the day the entry's trailer writes, as YYYY-MM-DD: dpkg's
+# "Wed, 16 Dec 2026 00:00:00 +0000" gives 2026-12-16.
+entry_date=$("$parse" -l "$work/changelog" -S Date)
+expected=$(printf '%s\n' "$entry_date" | awk '{
+    month = index("JanFebMarAprMayJunJulAugSepOctNovDec", $3)
+    if (NF < 4 || $2 !~ /^[0-9]+$/ || month % 3 != 1) exit 1
+    printf "%s-%02d-%02d\n", $4, (month + 2) / 3, $2 }') ||
+    fail "$changelog: cannot read the top entry's date '$entry_date'"
+date=$(sed -n -E 's/^\.TH +COLLATZ1 +1 +([^ ]+) .*/\1/p' "$work/page")
+[ "$date" = "$expected" ] ||
+    fail "$page: .TH date is '$date', expected '$expected', the day of the changelog's top entry"

@@ -1,0 +1,67 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Checks scripts/work-folder.sh in bash and in dash: a script's folder, made with the options it
+# gives mktemp, is gone however the script ends: at its end, by exit 1, or by INT or TERM sent to
+# its whole process group (as a terminal's Ctrl-C and a kill of the group send them) while a child
+# of it runs; the script then ends with 0, 1, 130 or 143, and nothing of its group is left.
+# usage: work_folder_test.sh SOURCE_DIR
+set -euo pipefail
+
+die() {
+    echo "work_folder_test: $*" >&2
+    exit 1
+}
+
+[ $# -eq 1 ] || die "usage: work_folder_test.sh SOURCE_DIR"
+helper=$1/scripts/work-folder.sh
+[ -r "$helper" ] || die "cannot read $helper"
+# shellcheck source=scripts/work-folder.sh
+. "$helper"
+make_work_folder
+[ -d "$work" ] || die "make_work_folder made no folder"
+
+# The script under test: its folder goes in $PARENT, where nothing else is; once the folder holds
+# a file, the folder is named through the fifo $READY, and the script ends as $END says, once a
+# line comes through the fifo $GO (until then the folder is there to be seen). A signal comes
+# while a child runs, the one that names the folder: a shell that gets a trapped signal just
+# before it starts a child runs the trap only once that child ends.
+cat >"$work/script" <<'SCRIPT'
+set -eu
+. "$HELPER"
+make_work_folder -p "$PARENT" case.XXXXXX
+: >"$work/file"
+case $END in
+exit) echo "$work" >"$READY" && read -r _ <"$GO" ;;
+fail) echo "$work" >"$READY" && read -r _ <"$GO" && exit 1 ;;
+signal) sh -c 'echo "$0" >"$1" && exec sleep 600' "$work" "$READY" ;;
+esac
+SCRIPT
+mkfifo "$work/ready" "$work/go"
+exec {ready}<>"$work/ready" {go}<>"$work/go"
+
+# Each case: shell, how the script ends, the signal sent to its group (or -), its status.
+cases=(
+    "bash exit - 0" "bash fail - 1" "bash signal INT 130" "bash signal TERM 143"
+    "dash exit - 0" "dash fail - 1" "dash signal INT 130" "dash signal TERM 143"
+)
+for case in "${cases[@]}"; do
+    read -r shell end signal expected <<<"$case"
+    parent=$work/parent
+    mkdir "$parent"
+    # A session of its own, as a terminal's job has a process group of its own: the subshell's
+    # pid is the group's.
+    (HELPER=$helper PARENT=$parent READY=$work/ready GO=$work/go END=$end \
+        exec setsid "$shell" "$work/script") 2>"$work/errors" &
+    pid=$!
+    read -r -t 30 -u "$ready" folder || die "$case: the script named no folder: $(cat "$work/errors")"
+    [ -f "$folder/file" ] && [ "${folder#"$parent"/case.}" != "$folder" ] ||
+        die "$case: the script's folder $folder is not where its options put it, or lacks its file"
+    if [ "$signal" = - ]; then echo go >&"$go"; else kill -s "$signal" -- "-$pid"; fi
+    status=0
+    wait "$pid" 2>/dev/null || status=$?
+    [ "$status" -eq "$expected" ] || die "$case: the script ended with $status, not $expected"
+    left=$(find "$parent" -mindepth 1 | paste -sd ' ')
+    [ -z "$left" ] || die "$case: the script left $left"
+    ! kill -0 -- "-$pid" 2>/dev/null || die "$case: processes of the script's group are left"
+    rmdir "$parent"
+done
