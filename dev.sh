@@ -39,11 +39,9 @@ die() {
     exit 1
 }
 
-# Temporary folders of this run, removed on any exit, Ctrl-C and kill included.
-temporary=()
-trap 'rm -rf "${temporary[@]}"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# The plain road's temporary folder, removed on any exit, Ctrl-C and kill included.
+# shellcheck source=scripts/work-folder.sh
+. "$(dirname "${BASH_SOURCE[0]}")/scripts/work-folder.sh"
 
 # The packages among the arguments that are not installed, one a line.
 not_installed() {
@@ -165,11 +163,9 @@ run_program() {
 # The road a C++ user takes first: no preset, CMake's default generator, a build directory of
 # the user's naming outside the tree, CTest run plainly. It must pass with what it registers.
 plain_road() {
-    local dir
-    dir=$(mktemp -d) || return 1
-    temporary+=("$dir")
-    cmake -S . -B "$dir/out" && cmake --build "$dir/out" -j "$(nproc)" &&
-        ctest --test-dir "$dir/out" --output-on-failure -j "$(nproc)"
+    make_work_folder
+    cmake -S . -B "$work/out" && cmake --build "$work/out" -j "$(nproc)" &&
+        ctest --test-dir "$work/out" --output-on-failure -j "$(nproc)"
 }
 
 passed=0

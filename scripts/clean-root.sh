@@ -37,9 +37,10 @@ aptopt=()
 
 # The root being made, removed on any exit until it has taken its place.
 partial=
-trap '[ -z "$partial" ] || rm -f "$partial"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# As scripts/work-folder.sh does, and for its reasons.
+trap 'trap "" INT TERM; rm -f ${partial:+"$partial"}' EXIT
+trap 'rm -f ${partial:+"$partial"}; exit 130' INT
+trap 'rm -f ${partial:+"$partial"}; exit 143' TERM
 
 # make VARIANT TARBALL: the tarball, unless it is there and young enough.
 make_root() {
@@ -57,7 +58,9 @@ make_root() {
     # Beside its place, so that the move is one rename and a build reading the old one is not torn;
     # under a name that sbuild's lookup (RELEASE-ARCH.t*) never takes, with the extension that
     # tells mmdebstrap the format.
-    partial=$(mktemp -p "$cache" --suffix=".${name#*.}" .partial.XXXXXX) || die "cannot write in $cache"
+    # mktemp ignores INT and TERM, so that it never dies between making the file and naming it.
+    partial=$(trap '' INT TERM && exec mktemp -p "$cache" --suffix=".${name#*.}" .partial.XXXXXX) ||
+        die "cannot write in $cache"
     mmdebstrap --quiet --variant="$variant" --architectures="$arch" "${aptopt[@]}" "$release" "$partial" ||
         die "mmdebstrap --variant=$variant $release failed"
     chmod 644 "$partial" && mv -f "$partial" "$tarball" || die "cannot move the root to $tarball"

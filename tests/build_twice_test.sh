@@ -34,11 +34,9 @@ readme_command() {
 debian_build=$(readme_command "As a Debian package" "dpkg-buildpackage ")
 by_hand=$(readme_command "By hand" "g++ ")
 
-work=
-trap '[ -z "$work" ] || rm -rf "$work"' EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-work=$(mktemp -d) || fail "cannot make a temporary folder"
+# shellcheck source=scripts/work-folder.sh
+. "$source/scripts/work-folder.sh"
+make_work_folder
 
 # A checkout holding the tree's files, committed; dpkg-buildpackage writes its packages beside it.
 tree=$work/collatz1

@@ -52,8 +52,9 @@ done
 dpkg-architecture -a"$arch" >/dev/null 2>&1 || fail "dpkg does not know the architecture '$arch'"
 
 # sbuild, autopkgtest and mmdebstrap make their roots in a user namespace mapped to the user's
-# subordinate IDs. The probe is bounded: where no such namespace can be made, it may hang, not fail.
-if ! error=$(timeout --kill-after=10 60 unshare --map-auto --map-root-user true 2>&1); then
+# subordinate IDs. The probe is bounded with all it starts: in a chroot, unshare's helper for the ID
+# maps stays blocked when unshare(2) fails, and would hold the substitution open.
+if ! error=$("$source/scripts/bounded.sh" 60 unshare --map-auto --map-root-user true 2>&1); then
     echo "deb_test: cannot run here: $(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range in /etc/subuid and /etc/subgid (usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $(id -un)), and allow user namespaces" >&2
     exit 77
 fi
@@ -67,6 +68,7 @@ cleanup() {
     if [ -n "$session" ]; then
         kill -TERM -- "-$session" 2>/dev/null || true
         wait "$session" 2>/dev/null || true
+        session=
     fi
     [ -n "$work" ] || return 0
     # (grep finding no mount is no failure of the cleanup)
@@ -75,11 +77,15 @@ cleanup() {
     done
     rm -rf "$work" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$work" ||
         echo "deb_test: cannot remove $work" >&2
+    work=
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-work=$(mktemp -d) || fail "cannot make a temporary folder"
+# As scripts/work-folder.sh does, and for its reasons: the signals clean up themselves, and the
+# cleanup on exit is not cut short by one.
+trap 'trap "" INT TERM; cleanup' EXIT
+trap 'cleanup; exit 130' INT
+trap 'cleanup; exit 143' TERM
+# mktemp ignores INT and TERM, so that it never dies between making the folder and printing its name.
+work=$(trap '' INT TERM && exec mktemp -d) || fail "cannot make a temporary folder"
 # The unshare back ends map the root's root to a subordinate ID, which must reach the source
 # package and the roots: the tree's files are no secret.
 chmod 755 "$work" && mkdir -m 1777 "$work/tmp" && mkdir "$work/out" || fail "cannot fill $work"

@@ -18,13 +18,14 @@ for tool in dpkg-source dpkg-parsechangelog reprotest diffoscope disorderfs fake
     command -v "$tool" >/dev/null ||
         fail "$tool is missing; install it with: apt-get install dpkg-dev reprotest diffoscope-minimal disorderfs faketime"
 done
-work=$(mktemp -d) || fail "cannot make a temporary folder"
 # reprotest removes its folders and unmounts its disorderfs when its builds end, but not when a
 # signal stops it (a live disorderfs mount stays behind): it runs in a session of its own, with its
 # temporary folders in $work, and whatever way this script ends, the session is stopped, what it
 # mounted under $work unmounted (its disorderfs process ends then) and $work removed.
+work=
 reprotest=
 cleanup() {
+    [ -n "$work" ] || return 0
     if [ -n "$reprotest" ]; then
         kill -TERM -- "-$reprotest" 2>/dev/null || true
         wait "$reprotest" 2>/dev/null || true
@@ -35,11 +36,15 @@ cleanup() {
             umount -l "$mount" || echo "reproducible_test: cannot unmount $mount" >&2
     done
     rm -rf "$work"
+    work=
 }
-# dash runs the EXIT trap on exit alone: a signal leaves through exit too.
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# As scripts/work-folder.sh does, and for its reasons: the signals clean up themselves (dash runs
+# the EXIT trap on exit alone), and the cleanup on exit is not cut short by one.
+trap 'trap "" INT TERM; cleanup' EXIT
+trap 'cleanup; exit 130' INT
+trap 'cleanup; exit 143' TERM
+# mktemp ignores INT and TERM, so that it never dies between making the folder and printing its name.
+work=$(trap '' INT TERM && exec mktemp -d) || fail "cannot make a temporary folder"
 
 # The source package, from the tree's own files as a clone or tarball holds them.
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
