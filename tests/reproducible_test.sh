@@ -1,6 +1,6 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks that the Debian packages are reproducible as reproducible-builds.org checks it: reprotest
+# Checks that the Debian packages are reproducible: reprotest
 # builds them twice from the source package (dpkg-source -b on the tree's own files), the second
 # time varied in every way a plain machine allows, and must say "Reproduction successful";
 # otherwise it shows diffoscope's report.
@@ -62,7 +62,8 @@ rm -rf "${work:?}/collatz1-$version"
 # by hand, and those this machine cannot make, each said when left out: fileordering where
 # /dev/fuse is closed to the user (disorderfs is a FUSE file system), and domain_host where no user
 # namespace can be made to set the host and domain names in (unshare -r, which a chroot refuses).
-# The control build runs on one CPU, the varied one on all of them.
+# The control build runs on one CPU, the varied one on a number that reprotest draws between two
+# and all of them (on two CPUs, both).
 vary=-user_group
 if [ ! -w /dev/fuse ]; then
     vary=$vary,-fileordering
