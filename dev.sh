@@ -42,6 +42,10 @@ die() {
 # The plain road's temporary folder, removed on any exit, Ctrl-C and kill included.
 # shellcheck source=scripts/work-folder.sh
 . "$(dirname "${BASH_SOURCE[0]}")/scripts/work-folder.sh"
+# A Ctrl-C reaches this script with the step it stops, which this script then names as it leaves.
+running=
+trap 'remove_work_folder; [ -z "$running" ] || echo "dev.sh: $running was interrupted" >&2; exit 130' INT
+trap 'remove_work_folder; [ -z "$running" ] || echo "dev.sh: $running was interrupted" >&2; exit 143' TERM
 
 # The packages among the arguments that are not installed, one a line.
 not_installed() {
@@ -176,7 +180,9 @@ step() {
     local what=$1 status=0 start=$SECONDS
     shift
     echo "dev.sh: == $what"
+    running=$what
     "$@" || status=$?
+    running=
     case $status in
     0)
         passed=$((passed + 1))
@@ -222,6 +228,7 @@ run)
 test)
     ensure_packages "${run_packages[@]}" "${suite_packages[@]}"
     choose_compiler dev
+    running="the test suite"
     cmake --workflow --preset dev || die "the test suite failed (output above)"
     ;;
 gate)
