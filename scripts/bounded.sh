@@ -38,6 +38,7 @@ fi
 
 pid=
 timer=
+starting=
 exec {errors}>&2
 # Fills groups with the process groups of the command's session that hold a process other than a
 # zombie (which holds nothing open, and waits only to be reaped by an init that may be slow to do
@@ -92,6 +93,12 @@ end_session() {
 # shellcheck disable=SC2317 # called by the traps below
 stop() {
     trap '' HUP INT TERM
+    # A signal that comes as a process is started runs this trap once the start is done, and
+    # maybe before its id is kept: it is then $!.
+    case $starting in
+    timer) timer=${timer:-$!} ;;
+    command) pid=${pid:-$!} ;;
+    esac
     [ -z "$timer" ] || { kill -s KILL "$timer" && wait "$timer"; } 2>/dev/null
     [ -z "$pid" ] || end_session "$1" 2>/dev/null
     exit "$2"
@@ -100,15 +107,18 @@ trap 'stop HUP 129' HUP
 trap 'stop INT 130' INT
 trap 'stop TERM 143' TERM
 
+# The timer ignores the signals that reach this script's whole group, so that only the bound ends
+# it; it starts first, so that it is there to be stopped as soon as the command may be running.
+starting="timer"
+(trap '' HUP INT TERM && exec sleep "$bound") {never}<&- {errors}>&- &
+timer=$!
 # The subshell's pid is the session's id: setsid makes the session itself, without a fork, in a
 # process that leads no group (bash gives a background command none of its own without set -m).
 # Standard input is named, or bash would give the background command /dev/null; this script's own
 # descriptors are closed.
+starting="command"
 (exec setsid -- "$@") <&0 {never}<&- {errors}>&- &
 pid=$!
-# The timer ignores the signals that reach this script's whole group, so that only the bound ends it.
-(trap '' HUP INT TERM && exec sleep "$bound") {never}<&- {errors}>&- &
-timer=$!
 
 ended=
 status=0
