@@ -25,7 +25,7 @@ gate_packages=(valgrind clang-tidy cppcheck clang-format gcovr licensecheck devs
     diffoscope-minimal disorderfs faketime locales-all sbuild mmdebstrap autopkgtest piuparts blhc
     uidmap arch-test qemu-user-static git)
 # A clang build (CXX=clang++) needs clang, and for the coverage gate llvm (its llvm-cov) and
-# libclang-rt-dev (its profile runtime, which clang only recommends on Debian 13 and later).
+# libclang-rt-dev (its profile runtime, which clang only recommends).
 if [[ ${CXX:-} == *clang* ]]; then
     run_packages+=(clang)
     gate_packages+=(llvm libclang-rt-dev)
