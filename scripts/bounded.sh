@@ -1,9 +1,11 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Runs a command bounded in time together with everything it starts: the command runs in a session
-# of its own, and that whole session is ended (TERM, then KILL 5 s later) when the command exits,
-# when the bound passes, or when this script gets INT, TERM or HUP, which the session gets first.
-# usage: scripts/bounded.sh SECONDS COMMAND [ARGUMENT...]
+# of its own, and that whole session is ended (TERM, then KILL GRACE seconds later, 5 unless -k
+# says) when the command exits, when the bound passes, or when this script gets INT, TERM or HUP,
+# which the session gets first. A command that cleans up after itself on TERM (removes a root it
+# unpacked, say) is given the grace that the cleanup takes.
+# usage: scripts/bounded.sh [-k GRACE] SECONDS COMMAND [ARGUMENT...]
 # Exits with the command's status; 124 when the bound passed, saying so on standard error, as
 # timeout does; 129, 130 or 143 when HUP, INT or TERM stopped it; 125 when it cannot run at all.
 # Standard input, output and error are the command's.
@@ -19,12 +21,18 @@ die() {
     exit 125
 }
 
-[ $# -ge 2 ] || die "usage: scripts/bounded.sh SECONDS COMMAND [ARGUMENT...]"
+usage="usage: scripts/bounded.sh [-k GRACE] SECONDS COMMAND [ARGUMENT...]"
+grace=5
+if [ "${1:-}" = -k ]; then
+    [ $# -ge 2 ] && [[ $2 =~ ^[1-9][0-9]*$ ]] || die "the grace is a whole number of seconds, not '${2:-}'"
+    grace=$2
+    shift 2
+fi
+[ $# -ge 2 ] || die "$usage"
 [[ $1 =~ ^[1-9][0-9]*$ ]] || die "the bound is a whole number of seconds, not '$1'"
 bound=$1
 shift
 command=$1
-grace=5
 
 # A pause of a tenth of a second without a child process: read on a pipe that this shell holds
 # both ends of, so that nothing ever comes; a signal during the pause ends it early. Without /proc

@@ -61,7 +61,11 @@ make_root() {
     # mktemp ignores INT and TERM, so that it never dies between making the file and naming it.
     partial=$(trap '' INT TERM && exec mktemp -p "$cache" --suffix=".${name#*.}" .partial.XXXXXX) ||
         die "cannot write in $cache"
-    mmdebstrap --quiet --variant="$variant" --architectures="$arch" "${aptopt[@]}" "$release" "$partial" ||
+    # Bounded with all it starts, in a session of its own: mmdebstrap sends HUP to its whole
+    # process group when it fails to write the tarball. Stopped, it removes the root it was
+    # making, and is given two minutes for that.
+    "$(dirname "${BASH_SOURCE[0]}")/bounded.sh" -k 120 3600 mmdebstrap --quiet --variant="$variant" \
+        --architectures="$arch" "${aptopt[@]}" "$release" "$partial" ||
         die "mmdebstrap --variant=$variant $release failed"
     chmod 644 "$partial" && mv -f "$partial" "$tarball" || die "cannot move the root to $tarball"
     partial=

@@ -3,8 +3,8 @@
 # Checks scripts/bounded.sh: the command's status and standard input pass through; what the
 # command leaves running in its session, in its own process group or in another one, ends with
 # it, so that a command substitution around it returns; at the bound it exits 124, saying so, with
-# the whole session ended, a process that ignores TERM included; INT and TERM sent to it reach the
-# command, and it exits 130 or 143 with the session ended.
+# the whole session ended, a process that ignores TERM included, after the grace that -k sets; INT
+# and TERM sent to it reach the command, and it exits 130 or 143 with the session ended.
 # usage: bounded_test.sh SOURCE_DIR
 set -euo pipefail
 
@@ -52,6 +52,18 @@ status=0
 grep -qx 'bounded: sh did not end within 1 s: its session is ended' "$work/errors" ||
     die "at the bound, standard error: $(cat "$work/errors")"
 none_left "$work/bound" "at the bound"
+
+# The grace that -k gives a command's cleanup on TERM, here of 2 s: 1 s cuts it short (the default 5
+# would not), 10 s lets it end.
+for case in "1 killed" "10 cleaned"; do
+    read -r grace expected <<<"$case"
+    rm -f "$work/cleanup"
+    # shellcheck disable=SC2016 # the command's own words
+    "$bounded" -k "$grace" 1 sh -c 'trap "sleep 2; echo cleaned >\"\$0\"; exit 1" TERM; while :; do sleep 1; done' \
+        "$work/cleanup" 2>/dev/null || :
+    [ "$(cat "$work/cleanup" 2>/dev/null || echo killed)" = "$expected" ] ||
+        die "with -k $grace, the command's cleanup was not $expected"
+done
 
 # A signal to bounded.sh alone, as a Ctrl-C reaches it while the command's session is out of the
 # terminal's group: the command gets the same signal, records it, and exits.

@@ -60,16 +60,10 @@ if ! error=$("$source/scripts/bounded.sh" 60 unshare --map-auto --map-root-user 
 fi
 
 work=
-session=
-# Whatever way the check ends: sbuild's session stopped (sbuild then removes its root), what
-# piuparts mounted under $work unmounted, and $work removed, with the subordinate IDs when a
-# namespace wrote files there as another of its IDs.
+# Whatever way the check ends (sbuild, bounded with all it starts, has ended by then, and removed
+# its root): what piuparts mounted under $work unmounted, and $work removed, with the subordinate
+# IDs when a namespace wrote files there as another of its IDs.
 cleanup() {
-    if [ -n "$session" ]; then
-        kill -TERM -- "-$session" 2>/dev/null || true
-        wait "$session" 2>/dev/null || true
-        session=
-    fi
     [ -n "$work" ] || return 0
     # (grep finding no mount is no failure of the cleanup)
     { findmnt -rn -o TARGET | grep -F "$work/" || true; } | sort -r | while IFS= read -r mount; do
@@ -93,8 +87,11 @@ chmod 755 "$work" && mkdir -m 1777 "$work/tmp" && mkdir "$work/out" || fail "can
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
     fail "dpkg-parsechangelog cannot read $source/debian/changelog"
 distribution=$(dpkg-parsechangelog -l "$source/debian/changelog" -SDistribution)
-# The root is the build machine's, also for a cross build, as on Debian's build machines.
+# The root is the build machine's, also for a cross build, as on Debian's build machines. Each tool
+# is given its tarball by name, from where clean-root.sh keeps them: autopkgtest's unshare back end
+# looks for its own in /sbuild when XDG_CACHE_HOME is set.
 "$source/scripts/clean-root.sh" "$release" "$build_arch" || exit 1 # it said why
+roots=${XDG_CACHE_HOME:-$HOME/.cache}/sbuild
 
 # The source package, from the tree's own files as a clone or tarball holds them: from the tree
 # itself, it would carry its build folders.
@@ -126,13 +123,13 @@ EOF
 # The root is the release's; the .changes takes the changelog's distribution, as an upload's does
 # (lintian: distribution-and-changes-mismatch otherwise). autopkgtest brings the root's package
 # lists up to date first (--apt-upgrade): the tarball keeps none.
-sbuild=(sbuild --chroot-mode=unshare --chroot="$release-$build_arch" --dist="$distribution"
+sbuild=(sbuild --chroot-mode=unshare --chroot="$roots/$release-$build_arch.tar" --dist="$distribution"
     --no-clean-source --build-dir="$work/out"
     --run-lintian --lintian-opts="--pedantic --display-info --fail-on error,warning")
 if [ "$arch" = "$build_arch" ]; then
-    sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --release $release --arch $arch")
+    sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --arch $arch --tarball $roots/$release-$arch.tar")
     [ "$piuparts" = no ] || sbuild+=(--run-piuparts
-        --piuparts-opts="--no-eatmydata -d $release -b $HOME/.cache/sbuild/$release-$arch-minbase.tar.gz")
+        --piuparts-opts="--no-eatmydata -d $release -b $roots/$release-$arch-minbase.tar.gz")
     echo "deb_test: sbuild in a clean $release root, with lintian, autopkgtest$([ "$piuparts" = no ] || echo " and piuparts")"
 else
     # sbuild leaves a cross build's suite out (the profile nocheck) unless DEB_BUILD_OPTIONS says
@@ -171,12 +168,12 @@ if [ "$arch" != "$build_arch" ] && ! arch-test "$arch" >/dev/null 2>&1; then
     echo "deb_test: this kernel does not run $arch programs: the suite runs them through qemu-user-static, registered in a user namespace of the build alone"
     sbuild=("${emulated[@]}" "${sbuild[@]}")
 fi
-(cd "$work" && exec env -u CXX SBUILD_CONFIG="$work/sbuild.conf" setsid "${sbuild[@]}" "$dsc") \
-    >"$work/sbuild.out" 2>&1 &
-session=$!
+# Bounded with all it starts, so that neither a hung check nor a Ctrl-C leaves a process behind: an
+# hour for the build and its checks (the slowest, the i386 build under emulation, takes minutes),
+# and, when stopped, two minutes for sbuild to remove its root.
 status=0
-wait "$session" || status=$?
-session=
+(cd "$work" && exec env -u CXX SBUILD_CONFIG="$work/sbuild.conf" "$source/scripts/bounded.sh" -k 120 3600 \
+    "${sbuild[@]}" "$dsc") >"$work/sbuild.out" 2>&1 || status=$?
 
 log=$work/out/collatz1_${version}_$arch.build
 [ -f "$log" ] || { cat "$work/sbuild.out" >&2; fail "sbuild wrote no build log (its output above)"; }

@@ -14,22 +14,17 @@ fail() {
 
 source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tree ${1:-}"
 [ -f "$source/debian/control" ] || fail "$source holds no debian/control"
-for tool in dpkg-source dpkg-parsechangelog reprotest diffoscope disorderfs faketime findmnt setsid; do
+for tool in dpkg-source dpkg-parsechangelog reprotest diffoscope disorderfs faketime findmnt; do
     command -v "$tool" >/dev/null ||
         fail "$tool is missing; install it with: apt-get install dpkg-dev reprotest diffoscope-minimal disorderfs faketime"
 done
 # reprotest removes its folders and unmounts its disorderfs when its builds end, but not when a
-# signal stops it (a live disorderfs mount stays behind): it runs in a session of its own, with its
-# temporary folders in $work, and whatever way this script ends, the session is stopped, what it
-# mounted under $work unmounted (its disorderfs process ends then) and $work removed.
+# signal stops it (a live disorderfs mount stays behind): it runs bounded with all it starts, with
+# its temporary folders in $work, and whatever way this script ends, what it mounted under $work is
+# unmounted (its disorderfs process ends then) and $work removed.
 work=
-reprotest=
 cleanup() {
     [ -n "$work" ] || return 0
-    if [ -n "$reprotest" ]; then
-        kill -TERM -- "-$reprotest" 2>/dev/null || true
-        wait "$reprotest" 2>/dev/null || true
-    fi
     findmnt -rn -o TARGET | grep -F "$work/" | sort -r | while IFS= read -r mount; do
         # FUSE 3's fusermount3 (Debian 13 and later), FUSE 2's fusermount, or root's umount.
         fusermount3 -uz "$mount" 2>/dev/null || fusermount -uz "$mount" 2>/dev/null ||
@@ -74,12 +69,9 @@ if ! unshare -r --uts true 2>/dev/null; then
     echo "reproducible_test: no user namespace can be made here (unshare -r): the host and domain names are not varied"
 fi
 mkdir "$work/tmp" || fail "cannot make $work/tmp"
-(cd "$work" && DEB_BUILD_OPTIONS=nocheck TMPDIR="$work/tmp" exec setsid reprotest --min-cpus=1 \
-    --vary="$vary" "collatz1_$version.dsc") >"$work/reprotest.log" 2>&1 &
-reprotest=$!
 status=0
-wait "$reprotest" || status=$?
-reprotest=
+(cd "$work" && DEB_BUILD_OPTIONS=nocheck TMPDIR="$work/tmp" exec "$source/scripts/bounded.sh" 1800 \
+    reprotest --min-cpus=1 --vary="$vary" "collatz1_$version.dsc") >"$work/reprotest.log" 2>&1 || status=$?
 # The builds' logs only when something failed; reprotest's verdict, or diffoscope's report, always.
 if [ "$status" -ne 0 ] || ! grep -q '^Reproduction successful' "$work/reprotest.log"; then
     cat "$work/reprotest.log"
