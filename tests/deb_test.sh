@@ -55,6 +55,11 @@ dpkg-architecture -a"$arch" >/dev/null 2>&1 || fail "dpkg does not know the arch
 # subordinate IDs. The probe is bounded with all it starts: in a chroot, unshare's helper for the ID
 # maps stays blocked when unshare(2) fails, and would hold the substitution open.
 if ! error=$("$source/scripts/bounded.sh" 60 unshare --map-auto --map-root-user true 2>&1); then
+    # The kernel makes no user namespace for a process whose root is not its mount namespace's.
+    if ischroot; then
+        echo "deb_test: cannot run here: this is a chroot, where the kernel makes no user namespace (unshare --map-auto --map-root-user: ${error:-failed}); run it outside the chroot" >&2
+        exit 77
+    fi
     echo "deb_test: cannot run here: $(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range in /etc/subuid and /etc/subgid (usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $(id -un)), and allow user namespaces" >&2
     exit 77
 fi
