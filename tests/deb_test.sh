@@ -88,6 +88,13 @@ work=$(trap '' INT TERM && exec mktemp -d) || fail "cannot make a temporary fold
 # The unshare back ends map the root's root to a subordinate ID, which must reach the source
 # package and the roots: the tree's files are no secret.
 chmod 755 "$work" && mkdir -m 1777 "$work/tmp" && mkdir "$work/out" || fail "cannot fill $work"
+# So must every folder above it, which is TMPDIR's choice.
+folder=$(dirname "$work")
+while [ "$folder" != / ]; do
+    [[ $(stat -c %A "$folder") == *[xt] ]] || # (t: sticky, and open to others)
+        fail "the roots, owned by subordinate IDs, cannot pass through $folder, which is closed to other users; set TMPDIR to a folder that they may pass through"
+    folder=$(dirname "$folder")
+done
 
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
     fail "dpkg-parsechangelog cannot read $source/debian/changelog"
