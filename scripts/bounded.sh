@@ -123,9 +123,10 @@ timer=$!
 # The subshell's pid is the session's id: setsid makes the session itself, without a fork, in a
 # process that leads no group (bash gives a background command none of its own without set -m).
 # Standard input is named, or bash would give the background command /dev/null; this script's own
-# descriptors are closed.
+# descriptors are closed. Bash 5.3 starts a background subshell with INT and QUIT ignored, which
+# the command would inherit, and a shell could then not trap: they are set back.
 starting="command"
-(exec setsid -- "$@") <&0 {never}<&- {errors}>&- &
+(trap - INT QUIT && exec setsid -- "$@") <&0 {never}<&- {errors}>&- &
 pid=$!
 
 ended=

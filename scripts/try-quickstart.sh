@@ -127,11 +127,11 @@ tree=$(git -C "${2:-$(dirname "${BASH_SOURCE[0]}")}" rev-parse --show-toplevel) 
 commit=$(git -C "$tree" rev-parse HEAD) || die "$tree has no commit"
 [ "$(id -u)" -eq 0 ] || die "needs root (mmdebstrap's namespaces, chroot): run it with sudo"
 command -v mmdebstrap >/dev/null || die "mmdebstrap is missing; install it with: apt-get install mmdebstrap"
-# mmdebstrap runs in a process group of its own: a signal reaches it through stop alone, which
-# passes it on to the whole group and waits for mmdebstrap to clean up. Its TMPDIR goes at the end,
-# with whatever it could not remove; the logs stay. The folder is made as scripts/work-folder.sh
-# makes its own (which says why): the traps first, then mktemp with INT and TERM ignored, and the
-# INT and TERM traps remove what the EXIT trap would.
+# mmdebstrap runs bounded with all it starts (scripts/bounded.sh: two hours), which passes a signal
+# on and gives mmdebstrap two minutes to clean up. Its TMPDIR goes at the end, with whatever it
+# could not remove; the logs stay. The folder is made as scripts/work-folder.sh makes its own
+# (which says why): the traps first, then mktemp with INT and TERM ignored, and the INT and TERM
+# traps remove what the EXIT trap would.
 logs=
 finish() {
     [ -n "$logs" ] || return 0
@@ -141,10 +141,6 @@ finish() {
 }
 stop() {
     echo "try-quickstart: interrupted" >&2
-    if [ -n "${pid:-}" ]; then
-        kill -TERM -- "-$pid" 2>/dev/null || true
-        wait "$pid" || true
-    fi
     finish
     exit "$1"
 }
@@ -167,15 +163,11 @@ echo "== $release: the Quick start of $tree at $(git -C "$tree" log -1 --format=
 export WALK_SELF WALK_LOGS=$logs WALK_TREE=$tree WALK_COMMIT=$commit WALK_COMMANDS=$commands
 export WALK_RELEASE=$release WALK_START=$EPOCHSECONDS
 WALK_SELF=$(realpath "${BASH_SOURCE[0]}")
-set -m
-# shellcheck disable=SC2016 # $1 is the hook's own: the root
-TMPDIR=$logs/tmp mmdebstrap --mode=unshare --variant=minbase "${aptopt[@]}" \
-    --customize-hook='"$WALK_SELF" --walk "$1"' "$release" /dev/null </dev/null 3>&1 4>&2 >"$logs/mmdebstrap.log" 2>&1 &
-pid=$!
-set +m
 status=0
-wait "$pid" || status=$?
-pid=
+# shellcheck disable=SC2016 # $1 is the hook's own: the root
+TMPDIR=$logs/tmp "$(dirname "$WALK_SELF")/bounded.sh" -k 120 7200 mmdebstrap --mode=unshare --variant=minbase \
+    "${aptopt[@]}" --customize-hook='"$WALK_SELF" --walk "$1"' "$release" /dev/null \
+    </dev/null 3>&1 4>&2 >"$logs/mmdebstrap.log" 2>&1 || status=$?
 
 [ ! -s "$logs/failures" ] || die "$release: failed: $(paste -sd ';' "$logs/failures" | sed 's/;/; /g')"
 [ "$status" -eq 0 ] || { tail -n 20 "$logs/mmdebstrap.log" >&2; die "$release: mmdebstrap failed (log above and in $logs)"; }

@@ -71,12 +71,13 @@ mkfifo "$work/ready"
 exec {ready}<>"$work/ready"
 for case in "INT 130" "TERM 143"; do
     read -r signal expected <<<"$case"
-    # A subshell, not a simple command: bash would start that with INT ignored. The subshell execs
-    # bounded.sh, so that $pid is bounded.sh's own: without the exec, three instances at once
-    # missed it in two runs of nine (the command did not get the signal), and the bounded.sh it
-    # missed kept its command, and so CTest's hold on the test's output, until its bound.
+    # Bash starts a background command with INT ignored (5.3 a subshell too), which bounded.sh could
+    # then not trap: the subshell sets it back. It execs bounded.sh, so that $pid is bounded.sh's
+    # own: without the exec, three instances at once missed it in two runs of nine (the command did
+    # not get the signal), and the bounded.sh it missed kept its command, and so CTest's hold on
+    # the test's output, until its bound.
     # shellcheck disable=SC2016 # the command's own words
-    (exec "$bounded" 60 sh -c 'trap "echo $1 >\"\$0\"; exit 9" "$1"; echo $$ >"$2"; while :; do sleep 1; done' \
+    (trap - INT && exec "$bounded" 60 sh -c 'trap "echo $1 >\"\$0\"; exit 9" "$1"; echo $$ >"$2"; while :; do sleep 1; done' \
         "$work/got" "$signal" "$work/ready") &
     pid=$!
     read -r -t 30 -u "$ready" command || die "$signal: the command did not start"

@@ -49,8 +49,9 @@ for case in "${cases[@]}"; do
     parent=$work/parent
     mkdir "$parent"
     # A session of its own, as a terminal's job has a process group of its own: the subshell's
-    # pid is the group's.
-    (HELPER=$helper PARENT=$parent READY=$work/ready GO=$work/go END=$end \
+    # pid is the group's. Bash 5.3 starts a background subshell with INT ignored, which the script
+    # could then not trap: it is set back.
+    (trap - INT && HELPER=$helper PARENT=$parent READY=$work/ready GO=$work/go END=$end \
         exec setsid "$shell" "$work/script") 2>"$work/errors" &
     pid=$!
     read -r -t 30 -u "$ready" folder || die "$case: the script named no folder: $(cat "$work/errors")"
