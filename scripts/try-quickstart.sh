@@ -92,6 +92,10 @@ walk() {
     # no packages kept, none of mmdebstrap's apt settings (put back for that cleanup to remove).
     mv "$root/etc/apt/apt.conf.d/00mmdebstrap" "$root.settings" || die "cannot set mmdebstrap's apt settings aside"
     trap 'mv "$root.settings" "$root/etc/apt/apt.conf.d/00mmdebstrap"' EXIT
+    # A Ctrl-C reaches the command in the root too, which may end with 130 rather than die of it,
+    # and bash would then go on to the next command: the walk ends there.
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
     chroot "$root" apt-get -qq -o Dir::Etc::SourceList=/dev/null -o Dir::Etc::SourceParts=/dev/null update ||
         die "cannot empty the package lists of the root"
     chroot "$root" apt-get clean || die "cannot empty the package cache of the root"
