@@ -1,10 +1,10 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Runs a command bounded in time together with everything it starts: the command runs in a session
-# of its own, and that whole session is ended (TERM, then KILL GRACE seconds later, 5 unless -k
-# says) when the command exits, when the bound passes, or when this script gets INT, TERM or HUP,
-# which the session gets first. A command that cleans up after itself on TERM (removes a root it
-# unpacked, say) is given the grace that the cleanup takes.
+# of its own, and that whole session is ended when the command exits, when the bound passes, or
+# when this script gets INT, TERM or HUP: it is sent that signal (TERM in the first two cases), and
+# KILL after a grace of GRACE seconds, 5 unless -k says, which a command that cleans up after
+# itself (removes a root it unpacked, say) is given long enough for its cleanup.
 # usage: scripts/bounded.sh [-k GRACE] SECONDS COMMAND [ARGUMENT...]
 # Exits with the command's status; 124 when the bound passed, saying so on standard error, as
 # timeout does; 129, 130 or 143 when HUP, INT or TERM stopped it; 125 when it cannot run at all.
