@@ -44,9 +44,10 @@ printf '%s\n' "$("$bounded" 60 sh -c 'sleep 600 & echo $!; timeout 600 sleep 600
 [ "$(wc -l <"$work/left")" -eq 2 ] || die "the command did not start its two processes"
 none_left "$work/left" "after the command ended"
 
-# The bound: the command ignores TERM, and so is ended by KILL.
+# The bound: the command ignores TERM, and so is ended by KILL, a second later (a Ctrl-C that stops
+# CTest, which does not wait for its tests, leaves this test no longer than that).
 status=0
-"$bounded" 1 sh -c 'trap "" TERM; echo $$ >"$0"; sleep 600 & echo $! >>"$0"; wait' "$work/bound" \
+"$bounded" -k 1 1 sh -c 'trap "" TERM; echo $$ >"$0"; sleep 600 & echo $! >>"$0"; wait' "$work/bound" \
     2>"$work/errors" || status=$?
 [ "$status" -eq 124 ] || die "at the bound the status was $status, not 124"
 grep -qx 'bounded: sh did not end within 1 s: its session is ended' "$work/errors" ||
