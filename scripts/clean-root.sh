@@ -4,8 +4,9 @@
 # unshare back end looks for them by default: RELEASE-ARCH.tar (mmdebstrap's buildd variant: sbuild
 # builds in it, autopkgtest tests in it) and RELEASE-ARCH-minbase.tar.gz (a minbase root, which
 # piuparts installs and removes the package in; it reads gzip alone), both in ~/.cache/sbuild, or
-# in $XDG_CACHE_HOME/sbuild when that is set. A root is made once per machine and release, and again when it is older than
-# a week (its packages have had updates since) or when -f asks; each is said. Prints nothing else.
+# in $XDG_CACHE_HOME/sbuild when that is set. A root is made once per machine and release, and
+# again when it is older than a week (its packages have had updates since) or when -f asks; each is
+# said. Prints nothing else.
 # usage: scripts/clean-root.sh [-f] RELEASE [ARCH]
 #   RELEASE  bookworm, trixie, sid, ...; ARCH defaults to this machine's
 #   -f       make the roots anew, however young they are
