@@ -1,24 +1,51 @@
 # SPDX-License-Identifier: MIT
-# Sourced, by bash or dash, by a script that needs a temporary folder:
-#   . scripts/work-folder.sh && make_work_folder [MKTEMP_OPTION...]
-# sets work to a new folder, made by "mktemp -d" with those options, that goes with all it holds
-# however the script ends: on its exit, on INT (a Ctrl-C, status 130) and on TERM (a kill, 143).
-# The script sets no EXIT, INT or TERM trap of its own.
+# Sourced, by bash or dash, by a script that needs a temporary folder or runs a long tool:
+#   make_work_folder [MKTEMP_OPTION...]  sets work to a new folder (mktemp -d), gone however the
+#                                        script ends; a function named in work_cleanup, if any, is
+#                                        called with the folder first (to unmount, say)
+#   bounded GRACE SECONDS COMMAND...     runs COMMAND under timeout -k GRACE SECONDS, and returns
+#                                        its status (124 at the bound)
+#   copy_tree SOURCE DEST                copies the files of the git checkout SOURCE that git tracks
+#                                        or does not ignore into DEST, as a clone holds them
+# On INT (a Ctrl-C) or TERM (a kill), the script ends with 130 or 143 once a bounded command is
+# over and the folder gone. The script sets no EXIT, INT or TERM trap of its own.
 #
-# A Ctrl-C sends INT to the whole foreground process group, mktemp included, at any moment; what
-# closes every window, tried by sending INT or TERM at random moments in bash 5.2 and dash 0.5.12:
-# - the traps are set before the folder is made, while work is still empty;
-# - mktemp runs with INT and TERM ignored, so that it never dies between making the folder and
-#   printing its name: the shell waits for the name, assigns it, and only then runs the trap;
-# - the INT and TERM traps remove the folder themselves: bash runs one that arrives as the EXIT
-#   trap starts before that trap's first command, and its exit ends the EXIT trap there;
-# - the EXIT trap ignores INT and TERM, so that the removal, once begun, is not cut short.
-remove_work_folder() { rm -rf -- ${work:+"$work"}; }
+# timeout puts itself and COMMAND in a process group of their own, which a Ctrl-C does not reach:
+# the script passes TERM on to timeout, which sends it to that whole group (and KILL after GRACE).
+# TERM, not INT: the script's background commands start with INT ignored, as timeout does until it
+# sets its handlers. mktemp runs with INT and TERM ignored, so that it never dies between making the
+# folder and printing its name; the EXIT trap ignores them, so that a removal begun is finished.
+work=
+bounding=
+remove_work_folder() {
+    # $! is timeout's once it has started, which it has when $! is no longer what it was before.
+    if [ -n "$bounding" ] && [ "x${!:-}" != "$bounding" ]; then
+        kill -s TERM "$!" 2>/dev/null || :
+        wait "$!" || :
+    fi
+    [ -z "$work" ] || { ${work_cleanup:-:} "$work" || :; rm -rf -- "$work"; }
+    work=
+}
 make_work_folder() {
     work=$(trap '' INT TERM && exec mktemp -d "$@") ||
         { echo "$0: cannot make a temporary folder" >&2; exit 1; }
 }
-work=
+bounded() {
+    bounded_grace=$1 bounded_bound=$2
+    shift 2
+    bounding=x${!:-}
+    timeout -k "$bounded_grace" "$bounded_bound" "$@" &
+    bounded_status=0
+    wait "$!" || bounded_status=$?
+    bounding=
+    return "$bounded_status"
+}
+copy_tree() {
+    copied=$(git -C "$1" ls-files --cached --others --exclude-standard) && [ -n "$copied" ] ||
+        { echo "$0: $1 is not a git checkout with files" >&2; return 1; }
+    mkdir -p "$2" && printf '%s\n' "$copied" | tar -C "$1" -cf - -T - | tar -C "$2" -xf - ||
+        { echo "$0: cannot copy $1 to $2" >&2; return 1; }
+}
 trap 'trap "" INT TERM; remove_work_folder' EXIT
 trap 'remove_work_folder; exit 130' INT
 trap 'remove_work_folder; exit 143' TERM
