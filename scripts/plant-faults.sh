@@ -13,13 +13,8 @@ die() {
     exit 2
 }
 
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-# The whole tree is copied: make sure it is this project's.
-if [ ! -f "$root/collatz1.cpp" ] || [ ! -f "$root/CMakePresets.json" ]; then
-    die "$root does not hold collatz1.cpp and CMakePresets.json"
-fi
 # shellcheck source=scripts/work-folder.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 make_work_folder
 
 # Each fault: a name, a one-line description, and a perl substitution over
@@ -63,46 +58,23 @@ faults=(
 )
 
 only=()
-if [ "${1:-}" = "-R" ]; then
+if [ "${1:-}" = -R ]; then
     [ $# -ge 2 ] || die "-R needs a regular expression"
     only=(-R "$2")
     shift 2
 fi
-selected=("$@")
-known() {
-    local fault
-    for fault in "${faults[@]}"; do
-        [ "${fault%%|*}" = "$1" ] && return 0
-    done
-    return 1
-}
-for name in "${selected[@]}"; do
-    known "$name" || die "no fault named $name"
+for name in "$@"; do
+    printf '%s\n' "${faults[@]}" | grep -q "^$name|" || die "no fault named $name"
 done
-wanted() {
-    [ ${#selected[@]} -eq 0 ] && return 0
-    local name
-    for name in "${selected[@]}"; do
-        [ "$name" = "$1" ] && return 0
-    done
-    return 1
-}
 
-# A copy of the working tree as it is, without its builds (of any name) and history.
+# A copy of the tree as git lists it, without its builds and history.
 tree=$work/tree
-"$root/scripts/copy-tree.sh" "$root" "$tree" || exit 2 # it said why
-cp "$tree/collatz1.cpp" "$work/pristine.cpp"
-
+copy_tree "$(dirname "${BASH_SOURCE[0]}")/.." "$tree" || exit 2
 cd "$tree"
+cp collatz1.cpp "$work/pristine.cpp"
 echo "plant-faults: building the unchanged copy" >&2
-# Each step's log is shown when it fails.
-quiet() {
-    local log=$work/step.log
-    "$@" >"$log" 2>&1 || { cat "$log" >&2; return 1; }
-}
-quiet cmake --preset dev || die "the unchanged copy does not configure"
-quiet cmake --build --preset dev || die "the unchanged copy does not build"
-quiet ctest --preset dev "${only[@]}" || die "the suite fails on the unchanged copy"
+{ cmake --preset dev && cmake --build --preset dev && ctest --preset dev "${only[@]}"; } \
+    >"$work/log" 2>&1 || { cat "$work/log" >&2; die "the unchanged copy fails to build or pass"; }
 
 missed=0
 errors=0
@@ -110,37 +82,22 @@ echo "| Fault | Planted change | Suite | First failing tests |"
 echo "|---|---|---|---|"
 for fault in "${faults[@]}"; do
     IFS='|' read -r name description substitution <<<"$fault"
-    wanted "$name" || continue
+    [ $# -eq 0 ] || printf '%s\n' "$@" | grep -qx "$name" || continue
     cp "$work/pristine.cpp" collatz1.cpp
     perl -0777 -pi -e "$substitution" collatz1.cpp
     if cmp -s "$work/pristine.cpp" collatz1.cpp; then
-        echo "| $name | $description | NOT PLANTED (pattern did not match) | |"
-        errors=$((errors + 1))
-        continue
-    fi
-    if ! cmake --build --preset dev >"$work/build.log" 2>&1; then
-        echo "| $name | $description | DOES NOT BUILD | |"
-        errors=$((errors + 1))
-        continue
-    fi
+        verdict="NOT PLANTED (pattern did not match)" errors=$((errors + 1))
+    elif ! cmake --build --preset dev >"$work/log" 2>&1; then
+        verdict="DOES NOT BUILD" errors=$((errors + 1))
     # The first failure settles it; a search that never ends fails on its TIMEOUT.
-    if ctest --preset dev --stop-on-failure "${only[@]}" >"$work/test.log" 2>&1; then
-        echo "| $name | $description | MISSED | |"
-        missed=$((missed + 1))
+    elif ctest --preset dev --stop-on-failure "${only[@]}" >"$work/log" 2>&1; then
+        verdict=MISSED missed=$((missed + 1))
     else
-        # awk keeps the first two itself: a "head" closing the pipe early
-        # could kill awk with SIGPIPE, which pipefail and set -e turn into an exit.
-        failing=$(awk '/tests FAILED:/ { list = 1; next }
-            list && shown < 2 && /^[ \t]*[0-9]+ - / {
-                sub(/^[ \t]*[0-9]+ - /, ""); sub(/ \(.*$/, ""); print; shown++ }' "$work/test.log" |
-            paste -sd ' ' -)
-        echo "| $name | $description | caught | ${failing:-?} |"
+        verdict="caught | $(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' "$work/log" | head -n 2 | paste -sd ' ')"
     fi
+    echo "| $name | $description | $verdict |"
 done
 cp "$work/pristine.cpp" collatz1.cpp
-
-if [ "$errors" -ne 0 ] || [ "$missed" -ne 0 ]; then
-    echo "plant-faults: $missed missed, $errors not planted or not built" >&2
-    exit 1
-fi
+[ "$errors" -eq 0 ] && [ "$missed" -eq 0 ] ||
+    { echo "plant-faults: $missed missed, $errors not planted or not built" >&2; exit 1; }
 echo "plant-faults: every planted fault was caught" >&2
