@@ -24,8 +24,13 @@ die() {
 # shellcheck source=scripts/work-folder.sh
 . "$(dirname "${BASH_SOURCE[0]}")/scripts/work-folder.sh"
 running=
-trap 'remove_work_folder; [ -z "$running" ] || echo "dev.sh: $running was interrupted" >&2; exit 130' INT
-trap 'remove_work_folder; [ -z "$running" ] || echo "dev.sh: $running was interrupted" >&2; exit 143' TERM
+interrupted() {
+    remove_work_folder
+    [ -z "$running" ] || echo "dev.sh: $running was interrupted" >&2
+    exit "$1"
+}
+trap 'interrupted 130' INT
+trap 'interrupted 143' TERM
 
 # Installs, as root, what debian/control's build dependencies under the profiles $1 and
 # build-essential (which build-dep brings with them) leave unmet; otherwise names it and stops.
@@ -61,10 +66,11 @@ ensure_packages() {
 check_compiler() {
     local preset cached
     for preset in "$@"; do
-        cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "build/$preset/CMakeCache.txt" 2>/dev/null) || :
+        cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "build/$preset/CMakeCache.txt" \
+            2>/dev/null) || :
         [ -z "$cached" ] || [ -z "${CXX:-}" ] ||
             [ "$(readlink -f "$cached")" = "$(readlink -f "$(command -v "$CXX")")" ] ||
-            die "build/$preset was configured with $cached, not $CXX; remove build/ to switch compilers"
+            die "build/$preset was configured with $cached, not $CXX; remove build/ to switch"
         [ -n "${CXX:-}" ] || [ -z "$cached" ] || export CXX=$cached
     done
     echo "dev.sh: compiler: $("${CXX:-c++}" --version | head -n 1)"
@@ -76,9 +82,9 @@ run_program() {
     mkdir -p build/program
     # build.ninja, not CMakeCache.txt, which a configure step that failed half-way leaves behind.
     if [ ! -f build/program/build.ninja ]; then
-        cmake --preset program >"$log" 2>&1 || { cat "$log" >&2; die "configuring the program failed"; }
+        cmake --preset program >"$log" 2>&1 || { cat "$log" >&2; die "configuring failed"; }
     fi
-    cmake --build --preset program >"$log" 2>&1 || { cat "$log" >&2; die "building the program failed"; }
+    cmake --build --preset program >"$log" 2>&1 || { cat "$log" >&2; die "building failed"; }
     build/program/collatz1 || status=$?
     # The report ends without a newline; one more, so that the prompt starts on its own line.
     echo

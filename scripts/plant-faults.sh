@@ -93,7 +93,7 @@ for fault in "${faults[@]}"; do
     elif ctest --preset dev --stop-on-failure "${only[@]}" >"$work/log" 2>&1; then
         verdict=MISSED missed=$((missed + 1))
     else
-        verdict="caught | $(sed -n 's/^[[:space:]]*[0-9]* - \([^ ]*\) .*/\1/p' "$work/log" | head -n 2 | paste -sd ' ')"
+        verdict="caught | $(awk '/^[ \t]*[0-9]+ - / && n++ < 2 { printf "%s ", $3 }' "$work/log")"
     fi
     echo "| $name | $description | $verdict |"
 done

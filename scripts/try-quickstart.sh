@@ -18,18 +18,19 @@ die() {
 # The names that the packages installed in the root answer to: theirs and those they provide.
 installed() {
     chroot "$1" dpkg-query -W -f='${db:Status-Abbrev} ${Package}, ${Provides}\n' |
-        awk '$1 == "ii" { $1 = ""; gsub(/\([^)]*\)|,/, " "); gsub(/ +/, "\n"); print }' | LC_ALL=C sort -u
+        awk '$1 == "ii" { $1 = ""; gsub(/\([^)]*\)|,/, " "); gsub(/ +/, "\n"); print }' |
+        LC_ALL=C sort -u
 }
 
 # mmdebstrap's customize hook, run with the root ($1) and its special file systems mounted.
 walk() {
-    local root=$1 command status named start failed=
+    local root=$1 command status named start log failed=
     exec >&3 2>&4 3>&- 4>&- # the caller's output; mmdebstrap's goes to its log
     # A command in the root ended by a Ctrl-C may exit 130 rather than die of it: the walk ends.
     trap 'exit 130' INT
     trap 'exit 143' TERM
     chroot "$root" useradd --create-home newcomer || die "cannot add the user newcomer"
-    git clone --quiet --no-hardlinks "$WALK_TREE" "$root/srv/collatz1" || die "cannot clone $WALK_TREE"
+    git clone --quiet --no-hardlinks "$WALK_TREE" "$root/srv/collatz1" || die "cannot clone"
     for command in $WALK_COMMANDS; do
         for who in newcomer root; do
             status=0
@@ -37,19 +38,22 @@ walk() {
             chroot "$root" runuser -l "$who" -c "cd /srv/collatz1 && ./dev.sh $command" \
                 </dev/null >"$WALK_LOGS/$who-$command.log" 2>&1 || status=$?
             echo "== ./dev.sh $command as $who: exit status $status, $((SECONDS - start)) s"
+            log=$WALK_LOGS/$who-$command.log
             if [ "$who" = newcomer ]; then
                 # The names after "missing packages:", without versions, architectures or "|".
-                named=$(sed -n 's/.*missing packages: \([^;]*\).*/\1/p' "$WALK_LOGS/$who-$command.log" |
-                    sed 's/([^)]*)//g; s/[|,]/ /g' | tr ' ' '\n' | sed 's/:.*//; /^$/d' | LC_ALL=C sort -u)
-                sed 's/^/   /' "$WALK_LOGS/$who-$command.log"
-                [ "$status" -ne 0 ] && [ -n "$named" ] || failed+="$command did not stop the newcomer naming packages; "
+                named=$(sed -n 's/.*missing packages: \([^;]*\).*/\1/p' "$log" |
+                    sed 's/([^)]*)//g; s/[|,]/ /g' | tr ' ' '\n' | sed 's/:.*//; /^$/d' |
+                    LC_ALL=C sort -u)
+                sed 's/^/   /' "$log"
+                [ "$status" -ne 0 ] && [ -n "$named" ] ||
+                    failed+="$command did not stop the newcomer naming packages; "
                 [ -z "$(comm -12 <(echo "$named") <(installed "$root"))" ] ||
                     failed+="$command named packages the root has; "
             elif [ "$status" -ne 0 ]; then
-                tail -n 30 "$WALK_LOGS/$who-$command.log" | sed 's/^/   | /'
+                tail -n 30 "$log" | sed 's/^/   | /'
                 failed+="$command failed as root; "
             else
-                tail -n 3 "$WALK_LOGS/$who-$command.log" | sed 's/^/   /'
+                tail -n 3 "$log" | sed 's/^/   /'
                 [ -z "$(comm -23 <(echo "$named") <(installed "$root"))" ] ||
                     failed+="$command as root left named packages uninstalled; "
             fi
@@ -69,11 +73,13 @@ if [ "${1:-}" = --gate ]; then
 fi
 [ $# -eq 1 ] && [[ $1 != -* ]] || die "usage: scripts/try-quickstart.sh [--gate] RELEASE"
 [ "$(id -u)" -eq 0 ] || die "needs root (mmdebstrap's namespaces, chroot): run it with sudo"
-command -v mmdebstrap >/dev/null || die "mmdebstrap is missing; install it with: apt-get install mmdebstrap"
-WALK_TREE=$(git -C "$(dirname "${BASH_SOURCE[0]}")" rev-parse --show-toplevel) || die "not in a git checkout"
+command -v mmdebstrap >/dev/null || die "mmdebstrap is missing: apt-get install mmdebstrap"
+WALK_TREE=$(git -C "$(dirname "${BASH_SOURCE[0]}")" rev-parse --show-toplevel) ||
+    die "not in a git checkout"
 export WALK_TREE WALK_SELF WALK_LOGS
 WALK_SELF=$(realpath "${BASH_SOURCE[0]}")
-WALK_LOGS=$(mktemp -d -p "${TMPDIR:-/var/tmp}" "try-quickstart-$1.XXXXXX") || die "cannot make the logs' folder"
+WALK_LOGS=$(mktemp -d -p "${TMPDIR:-/var/tmp}" "try-quickstart-$1.XXXXXX") ||
+    die "cannot make the logs' folder"
 chmod 755 "$WALK_LOGS"
 # shellcheck source=scripts/work-folder.sh
 . "$(dirname "$WALK_SELF")/work-folder.sh"
@@ -81,12 +87,14 @@ chmod 755 "$WALK_LOGS"
 aptopt=()
 [[ ! $1 =~ ^(sid|unstable)$ ]] || aptopt=(--aptopt='Acquire::Check-Valid-Until "false"')
 
-echo "== $1: the Quick start of $(git -C "$WALK_TREE" log -1 --format='%h %s' | cut -c 1-60); logs in $WALK_LOGS"
+echo "== $1: the Quick start of $(git -C "$WALK_TREE" log -1 --format='%h %s' | cut -c 1-50)"
+echo "   logs in $WALK_LOGS"
 status=0
 # shellcheck disable=SC2016 # $1 is the hook's own: the root
 bounded 120 7200 mmdebstrap --mode=unshare --variant=minbase "${aptopt[@]}" \
     --customize-hook='"$WALK_SELF" --walk "$1"' "$1" /dev/null \
     </dev/null 3>&1 4>&2 >"$WALK_LOGS/mmdebstrap.log" 2>&1 || status=$?
 [ ! -s "$WALK_LOGS/failed" ] || die "$1: $(cat "$WALK_LOGS/failed")"
-[ "$status" -eq 0 ] || { tail -n 20 "$WALK_LOGS/mmdebstrap.log" >&2; die "$1: mmdebstrap failed (log above)"; }
+[ "$status" -eq 0 ] ||
+    { tail -n 20 "$WALK_LOGS/mmdebstrap.log" >&2; die "$1: mmdebstrap failed (log above)"; }
 echo "== $1: the Quick start passes"

@@ -3,7 +3,10 @@
 # Checks scripts/work-folder.sh in bash and in dash: a script's folder, made with the options it
 # gives mktemp, is gone however the script ends: at its end, by exit 1, or by INT or TERM sent to
 # its whole process group (as a terminal's Ctrl-C and a kill of the group send them) while a child
-# of it runs; the script then ends with 0, 1, 130 or 143, and nothing of its group is left.
+# of it runs, or a bounded command; the script then ends with 0, 1, 130 or 143, and nothing of its
+# group is left, nor of the bounded command's. A bounded command's status comes out as it is; at
+# the bound, a command that ignores TERM is killed with all it started. copy_tree copies what git
+# tracks or does not ignore.
 # usage: work_folder_test.sh SOURCE_DIR
 set -euo pipefail
 
@@ -34,6 +37,7 @@ case $END in
 exit) echo "$work" >"$READY" && read -r _ <"$GO" ;;
 fail) echo "$work" >"$READY" && read -r _ <"$GO" && exit 1 ;;
 signal) sh -c 'echo "$0" >"$1" && exec sleep 600' "$work" "$READY" ;;
+bounded) bounded 5 600 sh -c 'echo $$ >"$2" && echo "$0" >"$1" && exec sleep 600' "$work" "$READY" "$PID" ;;
 esac
 SCRIPT
 mkfifo "$work/ready" "$work/go"
@@ -43,6 +47,7 @@ exec {ready}<>"$work/ready" {go}<>"$work/go"
 cases=(
     "bash exit - 0" "bash fail - 1" "bash signal INT 130" "bash signal TERM 143"
     "dash exit - 0" "dash fail - 1" "dash signal INT 130" "dash signal TERM 143"
+    "bash bounded INT 130" "bash bounded TERM 143" "dash bounded INT 130"
 )
 for case in "${cases[@]}"; do
     read -r shell end signal expected <<<"$case"
@@ -51,8 +56,9 @@ for case in "${cases[@]}"; do
     # A session of its own, as a terminal's job has a process group of its own: the subshell's
     # pid is the group's. Bash 5.3 starts a background subshell with INT ignored, which the script
     # could then not trap: it is set back.
+    rm -f "$work/pid"
     (trap - INT && HELPER=$helper PARENT=$parent READY=$work/ready GO=$work/go END=$end \
-        exec setsid "$shell" "$work/script") 2>"$work/errors" &
+        PID=$work/pid exec setsid "$shell" "$work/script") 2>"$work/errors" &
     pid=$!
     read -r -t 30 -u "$ready" folder || die "$case: the script named no folder: $(cat "$work/errors")"
     [ -f "$folder/file" ] && [ "${folder#"$parent"/case.}" != "$folder" ] ||
@@ -64,5 +70,26 @@ for case in "${cases[@]}"; do
     left=$(find "$parent" -mindepth 1 | paste -sd ' ')
     [ -z "$left" ] || die "$case: the script left $left"
     ! kill -0 -- "-$pid" 2>/dev/null || die "$case: processes of the script's group are left"
+    [ ! -f "$work/pid" ] || [ ! -d "/proc/$(cat "$work/pid")" ] || die "$case: the bounded command is left"
     rmdir "$parent"
 done
+
+# A bounded command's status, and at the bound (here of 1 s, with a grace of 1 s) KILL to a command
+# that ignores TERM and to what it started.
+status=0
+bounded 1 60 sh -c 'exit 3' || status=$?
+[ "$status" -eq 3 ] || die "the bounded command's status 3 came out as $status"
+status=0
+bounded 1 1 sh -c 'trap "" TERM; sleep 600 & echo $! >"$0"; wait' "$work/left" 2>/dev/null || status=$?
+[ "$status" -eq 137 ] || die "at the bound the status was $status, not 137 (KILL)"
+# A zombie, which an init may be slow to reap, counts as gone.
+state=$(sed 's/.*) \(.\).*/\1/' "/proc/$(cat "$work/left")/stat" 2>/dev/null) || :
+[ "${state:-Z}" = Z ] || die "at the bound, the command's child is left"
+
+# copy_tree: a tracked file and a new one, not an ignored one nor .git.
+mkdir "$work/checkout"
+(cd "$work/checkout" && git init -q && echo ignored >.gitignore && echo a >tracked && echo b >new &&
+    echo c >ignored && git add .gitignore tracked) || die "cannot make a checkout"
+copy_tree "$work/checkout" "$work/copy"
+[ "$(cd "$work/copy" && find . -type f | LC_ALL=C sort | paste -sd ' ')" = "./.gitignore ./new ./tracked" ] ||
+    die "copy_tree copied: $(cd "$work/copy" && find . | paste -sd ' ')"
