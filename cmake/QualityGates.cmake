@@ -10,7 +10,7 @@ option(COLLATZ1_STATIC_CHECKS "clang-tidy in the build; cppcheck, clang-format, 
 the scripts' test as tests" OFF)
 
 if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
-  message(FATAL_ERROR "COLLATZ1_SANITIZE cannot be combined with COLLATZ1_COVERAGE or COLLATZ1_MEMCHECK")
+  message(FATAL_ERROR "COLLATZ1_SANITIZE goes with neither COLLATZ1_COVERAGE nor COLLATZ1_MEMCHECK")
 endif()
 
 # Linked by every target through collatz1_cxx_target.
@@ -57,12 +57,13 @@ function(collatz1_quality_tests)
     collatz1_find_tool(COLLATZ1_VALGRIND valgrind valgrind)
     foreach(case report full)
       collatz1_add_test(memcheck.${case} NEEDS COLLATZ1_VALGRIND COMMAND
-        ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${COLLATZ1_VALGRIND} $<TARGET_FILE:collatz1> ${case})
+        ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${COLLATZ1_VALGRIND} $<TARGET_FILE:collatz1>
+        ${case})
       set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
     endforeach()
   endif()
 
-  # The targets of the tree's folders but CTest's dashboard targets, and the C++ files they compile.
+  # The targets of the tree's folders but CTest's dashboards, and the C++ files they compile.
   get_property(folders DIRECTORY PROPERTY SUBDIRECTORIES)
   set(targets)
   set(compiled)
@@ -98,8 +99,8 @@ function(collatz1_quality_tests)
     collatz1_find_tool(COLLATZ1_CLANG_FORMAT clang-format clang-format)
     collatz1_find_tool(COLLATZ1_LICENSECHECK licensecheck licensecheck)
     # cppcheck 2.11 and later follow only some branches of a long function unless told to follow
-    # all, and say so in a message that fails the check; 2.10 (Debian 12) follows all. The
-    # headers are checked on their own too, as C++ (--language), which cppcheck does not take .h for.
+    # all, and say so in a message that fails the check; 2.10 (Debian 12) follows all. Headers are
+    # checked on their own too, as the C++ (--language) that cppcheck would not take .h files for.
     execute_process(COMMAND ${COLLATZ1_CPPCHECK} --help OUTPUT_VARIABLE help ERROR_QUIET)
     if(help MATCHES "--check-level=")
       set(depth --check-level=exhaustive)

@@ -5,7 +5,7 @@
 # presets), each missing tool is a configure error naming its Debian package, and the configure
 # step fails once every tool has been looked for; elsewhere (a plain build) the tests that call it
 # are registered disabled, which CTest lists as not run and does not fail.
-option(COLLATZ1_REQUIRE_TOOLS "Fail the configure step on a missing tool, not disable its tests" OFF)
+option(COLLATZ1_REQUIRE_TOOLS "Fail configuring on a missing tool; else disable its tests" OFF)
 
 # collatz1_find_tool(VAR PROGRAM PACKAGE [find_program's options...])
 function(collatz1_find_tool var program package)
