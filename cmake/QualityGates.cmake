@@ -38,20 +38,17 @@ if(COLLATZ1_STATIC_CHECKS)
   endif()
 endif()
 
-# collatz1.cpp is compiled twice, as the program and as the copy under test. gcc 12's gcov
-# leaves the exception edges of a block that never runs unlabelled, so gcovr's
-# --exclude-throw-branches cannot drop them and counts them as missed branches (30 of 32 on
-# Debian 12). The program throws nothing and calls only C functions, so gcc's copies under
-# coverage are built without exceptions and have no such edges at all; clang's gcov labels them,
-# and its copies keep the language's default.
+# gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr's
+# exclude-throw-branches cannot drop and counts as missed branches (30 of 32 on Debian 12). The
+# program throws nothing and calls only C functions, so gcc builds its copies, and the benchmark's
+# naive search, without exceptions under coverage; clang's gcov labels those edges.
 function(collatz1_program_object target)
   if(COLLATZ1_COVERAGE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-exceptions)
   endif()
 endfunction()
 
-# The tests over the tree and the built program, and the coverage gate; called once every target
-# exists.
+# The tests over the tree and the built program, and the coverage gate, once every target exists.
 function(collatz1_quality_tests)
   if(COLLATZ1_MEMCHECK)
     collatz1_find_tool(COLLATZ1_VALGRIND valgrind valgrind)
@@ -147,12 +144,10 @@ endfunction()
 # with gcovr.cfg's filter and thresholds, so that no run of part of the suite by hand (ctest -R,
 # -E, --rerun-failed) is ever judged, or fails, for coverage.
 function(collatz1_coverage_target)
-  # Counts that a run of the old code left are stale once an object is recompiled, and the next
-  # run of it has libgcov complain on standard error ("overwriting an existing profile data with a
-  # different checksum"), which fails the tests that read their standard error. So every ctest
-  # run of a coverage build starts from no counts: CTest runs CTEST_CUSTOM_PRE_TEST once, before
-  # it reads the test lists (gtest_discover_tests runs the test programs then) and before any
-  # test, whatever -R, -E or -j; one process clears them, so nothing races with it.
+  # Counts of old code make libgcov complain on standard error ("overwriting an existing profile
+  # data with a different checksum"), which fails the tests that read it: every ctest run of a
+  # coverage build starts from none. CTest runs CTEST_CUSTOM_PRE_TEST once, before it lists the
+  # tests (gtest_discover_tests runs the test programs then) and runs any, whatever -R, -E or -j.
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake @ONLY CONTENT [[
 set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
 ]])
@@ -171,10 +166,9 @@ set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
   if(NOT EXISTS "${COLLATZ1_GCOV}" OR NOT EXISTS "${COLLATZ1_GCOVR}")
     return()
   endif()
-  # gcovr 7 asks for the branch table with --txt-metric and warns that --branches, which gcovr 5
-  # needs, is deprecated. gcovr 8 keeps the lines of each compiled copy of a file apart (the
-  # program and the copy under test, whose main never runs) unless --merge-lines (8.3 and later)
-  # counts each line once, as gcovr 5 and 7 do.
+  # The branch table is --branches for gcovr 5, --txt-metric=branch from 7 on. gcovr 8 keeps the
+  # lines of each compiled copy of a file apart (the copy under test's main never runs) unless
+  # --merge-lines (8.3 and later) counts each line once, as gcovr 5 and 7 do.
   execute_process(COMMAND ${COLLATZ1_GCOVR} --version OUTPUT_VARIABLE version)
   string(REGEX MATCH "^gcovr ([0-9]+\\.[0-9]+)" version "${version}")
   set(by_version --branches)
