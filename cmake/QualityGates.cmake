@@ -1,18 +1,16 @@
 # SPDX-License-Identifier: MIT
-# Optional instrumentation of every target (sanitizers, coverage) and the
-# checks over the whole tree (memcheck, clang-tidy, cppcheck, clang-format
-# and licensecheck as tests; the coverage gate as a build target). Each is off
-# by default and turned on by the developers' presets, so a plain build needs
-# none of the tools; the tools are looked for as cmake/Tools.cmake says.
+# The gates that the developers' presets turn on, all off by default, so that a plain build needs
+# none of their tools: instrumentation of every target (sanitizers, coverage), the program under
+# valgrind, the checks of the tree's files, and the coverage gate as a build target.
 
-option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
-option(COLLATZ1_COVERAGE "Build every target with coverage instrumentation (gcc or clang)" OFF)
+option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UBSan" OFF)
+option(COLLATZ1_COVERAGE "Build every target with coverage counts; add the target coverage" OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
-option(COLLATZ1_STATIC_CHECKS
-       "Run clang-tidy, cppcheck and clang-format over every C++ file, licensecheck over every file, as tests" OFF)
+option(COLLATZ1_STATIC_CHECKS "clang-tidy in the build; cppcheck, clang-format, licensecheck and \
+the scripts' test as tests" OFF)
 
 if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
-  message(FATAL_ERROR "COLLATZ1_SANITIZE cannot be combined with COLLATZ1_COVERAGE or COLLATZ1_MEMCHECK")
+  message(FATAL_ERROR "COLLATZ1_SANITIZE goes with neither COLLATZ1_COVERAGE nor COLLATZ1_MEMCHECK")
 endif()
 
 # Linked by every target through collatz1_cxx_target.
@@ -30,137 +28,160 @@ if(COLLATZ1_COVERAGE)
   target_link_options(collatz1_instrumentation INTERFACE --coverage)
 endif()
 
-# collatz1.cpp is compiled twice, as the program and as the copy under test. gcc 12's gcov
-# leaves the exception edges of a block that never runs unlabelled, so gcovr's
-# --exclude-throw-branches cannot drop them and counts them as missed branches (30 of 32 on
-# Debian 12). The program throws nothing and calls only C functions, so gcc's copies under
-# coverage are built without exceptions and have no such edges at all; clang's gcov labels them,
-# and its copies keep the language's default.
+# clang-tidy runs beside the compiler on every C++ file the build compiles, headers of bench/ and
+# tests/ included (HeaderFilterRegex), and fails the build on a finding (WarningsAsErrors in
+# .clang-tidy). Set here, before any target exists, since each target takes it when created.
+if(COLLATZ1_STATIC_CHECKS)
+  collatz1_find_tool(COLLATZ1_CLANG_TIDY clang-tidy clang-tidy)
+  if(EXISTS "${COLLATZ1_CLANG_TIDY}")
+    set(CMAKE_CXX_CLANG_TIDY ${COLLATZ1_CLANG_TIDY} --quiet)
+  endif()
+endif()
+
+# gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr's
+# exclude-throw-branches cannot drop and counts as missed branches (30 of 32 on Debian 12). The
+# program throws nothing and calls only C functions, so gcc builds its copies, and the benchmark's
+# naive search, without exceptions under coverage; clang's gcov labels those edges.
 function(collatz1_program_object target)
   if(COLLATZ1_COVERAGE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-exceptions)
   endif()
 endfunction()
 
-# Counts that a run of the old code left are stale once an object is recompiled, and the next run
-# of it has libgcov complain on standard error ("overwriting an existing profile data with a
-# different checksum"), which fails the tests that read its standard error. So every ctest run of
-# a coverage build starts from no counts: CTest runs CTEST_CUSTOM_PRE_TEST once, before it reads
-# the test lists (and so before gtest_discover_tests runs the test programs to list their tests)
-# and before any test, whatever -R, -E or -j; one process clears them, so nothing races with it.
-function(collatz1_clear_counts_before_tests)
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake @ONLY CONTENT [[
-# Made by cmake/QualityGates.cmake: every ctest run of this coverage build starts from no counts.
-set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
-]])
-endfunction()
-
-# The gcov that reads the compiler's counts: gcc's own of the same version, or llvm-cov's gcov
-# mode for clang; gcovr runs it as given.
-function(collatz1_find_gcov)
-  string(REGEX MATCH "^[0-9]+" major "${CMAKE_CXX_COMPILER_VERSION}")
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    collatz1_find_tool(COLLATZ1_GCOV gcov-${major} gcc-${major})
-    set(COLLATZ1_GCOV_COMMAND "${COLLATZ1_GCOV}" PARENT_SCOPE)
-  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    collatz1_find_tool(COLLATZ1_GCOV llvm-cov-${major} llvm-${major})
-    set(COLLATZ1_GCOV_COMMAND "${COLLATZ1_GCOV} gcov" PARENT_SCOPE)
-  else()
-    message(FATAL_ERROR "COLLATZ1_COVERAGE needs gcc or clang, not ${CMAKE_CXX_COMPILER_ID}")
-  endif()
-endfunction()
-
-# Every target that "all" builds, in DIRECTORY and below, into VAR; CTest's dashboard targets
-# (Continuous, Experimental, ...) are left out of "all", and so are left out here.
-function(collatz1_targets_below var directory)
-  get_property(all_targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
-  set(targets)
-  foreach(target IN LISTS all_targets)
-    get_target_property(excluded ${target} EXCLUDE_FROM_ALL)
-    if(NOT excluded)
-      list(APPEND targets ${target})
-    endif()
-  endforeach()
-  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
-  foreach(subdirectory IN LISTS subdirectories)
-    collatz1_targets_below(below ${subdirectory})
-    list(APPEND targets ${below})
-  endforeach()
-  set(${var} ${targets} PARENT_SCOPE)
-endfunction()
-
-# The coverage gate is a build target, not a test: "cmake --build <dir> --target coverage" clears
-# the counts, runs the whole suite and judges the counts of that one run, so that no run of part
-# of the suite by hand (ctest -R, -E, --rerun-failed) is ever judged, or fails, for coverage.
-function(collatz1_coverage_target)
-  collatz1_find_tool(COLLATZ1_GCOVR gcovr gcovr)
-  collatz1_find_gcov()
-  if(NOT COLLATZ1_GCOVR OR NOT COLLATZ1_GCOV)
-    # Where tools are required, collatz1_require_tools() stops the configure step instead.
-    if(NOT COLLATZ1_REQUIRE_TOOLS)
-      message(STATUS "Target coverage is not made: missing gcovr (Debian package gcovr) or the compiler's gcov")
-    endif()
-    return()
-  endif()
-  add_custom_target(coverage
-    COMMAND ${PROJECT_SOURCE_DIR}/scripts/coverage.sh ${COLLATZ1_GCOVR} "${COLLATZ1_GCOV_COMMAND}"
-            ${CMAKE_CTEST_COMMAND} ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}
-    USES_TERMINAL VERBATIM
-    COMMENT "Running the whole suite and judging the coverage of collatz1.cpp")
-  # The suite runs what the build makes: all of it is built first.
-  collatz1_targets_below(targets ${PROJECT_SOURCE_DIR})
-  add_dependencies(coverage ${targets})
-endfunction()
-
-# Tests over the whole tree and over the built program; called once the
-# targets exist.
+# The tests over the tree and the built program, and the coverage gate, once every target exists.
 function(collatz1_quality_tests)
-  set(scripts ${PROJECT_SOURCE_DIR}/scripts)
-
   if(COLLATZ1_MEMCHECK)
     collatz1_find_tool(COLLATZ1_VALGRIND valgrind valgrind)
     foreach(case report full)
       collatz1_add_test(memcheck.${case} NEEDS COLLATZ1_VALGRIND COMMAND
-        ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${COLLATZ1_VALGRIND} $<TARGET_FILE:collatz1> ${case})
+        ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${COLLATZ1_VALGRIND} $<TARGET_FILE:collatz1>
+        ${case})
       set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
     endforeach()
   endif()
 
+  # The targets of the tree's folders but CTest's dashboards, and the C++ files they compile.
+  get_property(folders DIRECTORY PROPERTY SUBDIRECTORIES)
+  set(targets)
+  set(compiled)
+  foreach(folder IN ITEMS ${PROJECT_SOURCE_DIR} ${folders})
+    get_property(in_folder DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    list(FILTER in_folder EXCLUDE REGEX "^(Continuous|Experimental|Nightly)")
+    list(APPEND targets ${in_folder})
+    foreach(target IN LISTS in_folder)
+      get_target_property(sources ${target} SOURCES)
+      list(FILTER sources INCLUDE REGEX "\\.cpp$")
+      list(TRANSFORM sources PREPEND ${folder}/ REGEX "^[^/]")
+      list(APPEND compiled ${sources})
+    endforeach()
+  endforeach()
+
   if(COLLATZ1_STATIC_CHECKS)
-    # clang-tidy reads every C++ file through its compile command, the benchmark's included.
-    if(NOT CMAKE_EXPORT_COMPILE_COMMANDS OR NOT COLLATZ1_BUILD_BENCHMARKS)
-      message(FATAL_ERROR "COLLATZ1_STATIC_CHECKS needs CMAKE_EXPORT_COMPILE_COMMANDS and "
-                          "COLLATZ1_BUILD_BENCHMARKS, so that clang-tidy can check every file")
+    # The tree's C++ files, as they are when the build starts (CONFIGURE_DEPENDS). A check over
+    # none would pass, and a file that no target compiles would escape clang-tidy: both stop here.
+    set(sources)
+    foreach(folder "" tests/ bench/)
+      list(APPEND sources ${PROJECT_SOURCE_DIR}/${folder}*.cpp ${PROJECT_SOURCE_DIR}/${folder}*.h)
+    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS ${sources})
+    set(not_compiled ${sources})
+    list(FILTER not_compiled INCLUDE REGEX "\\.cpp$")
+    list(REMOVE_ITEM not_compiled ${compiled})
+    if(NOT sources OR not_compiled)
+      message(FATAL_ERROR "clang-tidy checks only what this build compiles; C++ files found: "
+        "'${sources}', compiled by no target: '${not_compiled}' (COLLATZ1_BUILD_BENCHMARKS?)")
     endif()
-    set(check ${scripts}/static_check.sh ${PROJECT_SOURCE_DIR})
-    collatz1_find_tool(COLLATZ1_CLANG_TIDY clang-tidy clang-tidy)
-    # run-clang-tidy, which spreads clang-tidy over the database, comes with clang-tidy: the one
-    # beside the clang-tidy found (in /usr/lib/llvm-N/bin on Debian) first.
-    set(tidy_home)
-    if(COLLATZ1_CLANG_TIDY)
-      file(REAL_PATH "${COLLATZ1_CLANG_TIDY}" tidy_home)
-      cmake_path(GET tidy_home PARENT_PATH tidy_home)
-    endif()
-    collatz1_find_tool(COLLATZ1_RUN_CLANG_TIDY run-clang-tidy clang-tidy HINTS ${tidy_home})
+
     collatz1_find_tool(COLLATZ1_CPPCHECK cppcheck cppcheck)
     collatz1_find_tool(COLLATZ1_CLANG_FORMAT clang-format clang-format)
     collatz1_find_tool(COLLATZ1_LICENSECHECK licensecheck licensecheck)
-    collatz1_add_test(static.clang_tidy NEEDS COLLATZ1_RUN_CLANG_TIDY COLLATZ1_CLANG_TIDY
-                      COMMAND ${check} clang-tidy ${COLLATZ1_RUN_CLANG_TIDY} ${COLLATZ1_CLANG_TIDY}
-                              ${PROJECT_BINARY_DIR})
+    # cppcheck 2.11 and later follow only some branches of a long function unless told to follow
+    # all, and say so in a message that fails the check; 2.10 (Debian 12) follows all. Headers are
+    # checked on their own too, as the C++ (--language) that cppcheck would not take .h files for.
+    execute_process(COMMAND ${COLLATZ1_CPPCHECK} --help OUTPUT_VARIABLE help ERROR_QUIET)
+    if(help MATCHES "--check-level=")
+      set(depth --check-level=exhaustive)
+    endif()
     collatz1_add_test(static.cppcheck NEEDS COLLATZ1_CPPCHECK
-                      COMMAND ${check} cppcheck ${COLLATZ1_CPPCHECK})
+      COMMAND ${COLLATZ1_CPPCHECK} --enable=warning,style,performance,portability --error-exitcode=1
+              ${depth} --library=googletest --library=posix --std=c++17 --inline-suppr --quiet
+              --language=c++ ${sources})
     collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
-                      COMMAND ${check} clang-format ${COLLATZ1_CLANG_FORMAT})
-    collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK
-                      COMMAND ${check} license ${COLLATZ1_LICENSECHECK})
-    get_property(static_tests DIRECTORY PROPERTY TESTS)
-    list(FILTER static_tests INCLUDE REGEX "^static\\.")
-    set_tests_properties(${static_tests} PROPERTIES TIMEOUT 900)
+      COMMAND ${COLLATZ1_CLANG_FORMAT} --dry-run --Werror ${sources})
+
+    # Every file of the tree, as git lists it, but LICENSE and those below names MIT in its first
+    # two lines (its SPDX line, after the shebang in scripts; debian/copyright by its "Files: *",
+    # read as DEP-5), and LICENSE, read whole, is the MIT text. licensecheck leaves out, silently,
+    # a file it cannot read: its report must name every file. Left out, having no SPDX line:
+    set(no_spdx_line
+      CMakePresets.json # JSON has no comments
+      debian/changelog debian/source/format # dpkg's formats have none
+      # Markdown and SVG take one in <!-- -->, which these do not carry: the pictures are gnuplot's
+      # output, redrawn whole by doc/trajectory.sh and bench/plot.sh; the documents have none yet.
+      doc/trajectory.svg bench/collatz1_bench.svg README.md CONTRIBUTING.md bench/README.md)
+    collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK COMMAND bash -c [=[
+      set -euf -o pipefail; IFS=$'\n'; licensecheck=$1; shift
+      files=$(git ls-files --cached --others --exclude-standard |
+        grep -vxF "$(printf '%s\n' LICENSE "$@"; git ls-files --deleted)")
+      diff -u --label expected --label licensecheck <(printf '%s\tMIT\n' LICENSE $files | sort) <({
+          "$licensecheck" --machine --shortname-scheme=spdx --check '.*' --ignore '^$' --lines 2 \
+            -- $files
+          "$licensecheck" --machine --shortname-scheme=spdx --lines 0 -- LICENSE
+        } | sort) || { echo "the files marked + lack their SPDX line (MIT)" >&2; exit 1; }
+      echo "licensecheck: MIT in $(printf '%s\n' LICENSE $files | wc -l) files"
+      ]=] license ${COLLATZ1_LICENSECHECK} ${no_spdx_line})
+    set_tests_properties(static.license PROPERTIES WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                                                   ENVIRONMENT LC_ALL=C)
   endif()
 
   if(COLLATZ1_COVERAGE)
-    collatz1_clear_counts_before_tests()
-    collatz1_coverage_target()
+    collatz1_coverage_target(${targets})
   endif()
+endfunction()
+
+# The coverage gate is a build target, not a test: "cmake --build <dir> --target coverage" builds
+# every target, runs the whole suite from cleared counts and judges the counts of that one run
+# with gcovr.cfg's filter and thresholds, so that no run of part of the suite by hand (ctest -R,
+# -E, --rerun-failed) is ever judged, or fails, for coverage.
+function(collatz1_coverage_target)
+  # Counts of old code make libgcov complain on standard error ("overwriting an existing profile
+  # data with a different checksum"), which fails the tests that read it: every ctest run of a
+  # coverage build starts from none. CTest runs CTEST_CUSTOM_PRE_TEST once, before it lists the
+  # tests (gtest_discover_tests runs the test programs then) and runs any, whatever -R, -E or -j.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake @ONLY CONTENT [[
+set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
+]])
+  # The gcov that reads the compiler's counts: gcc's own of its version, or llvm-cov's gcov mode.
+  string(REGEX MATCH "^[0-9]+" major "${CMAKE_CXX_COMPILER_VERSION}")
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    collatz1_find_tool(COLLATZ1_GCOV gcov-${major} gcc-${major})
+    set(gcov ${COLLATZ1_GCOV})
+  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    collatz1_find_tool(COLLATZ1_GCOV llvm-cov-${major} llvm-${major})
+    set(gcov "${COLLATZ1_GCOV} gcov")
+  else()
+    message(FATAL_ERROR "COLLATZ1_COVERAGE needs gcc or clang, not ${CMAKE_CXX_COMPILER_ID}")
+  endif()
+  collatz1_find_tool(COLLATZ1_GCOVR gcovr gcovr)
+  if(NOT EXISTS "${COLLATZ1_GCOV}" OR NOT EXISTS "${COLLATZ1_GCOVR}")
+    return()
+  endif()
+  # The branch table is --branches for gcovr 5, --txt-metric=branch from 7 on. gcovr 8 keeps the
+  # lines of each compiled copy of a file apart (the copy under test's main never runs) unless
+  # --merge-lines (8.3 and later) counts each line once, as gcovr 5 and 7 do.
+  execute_process(COMMAND ${COLLATZ1_GCOVR} --version OUTPUT_VARIABLE version)
+  string(REGEX MATCH "^gcovr ([0-9]+\\.[0-9]+)" version "${version}")
+  set(by_version --branches)
+  if(CMAKE_MATCH_1 VERSION_GREATER_EQUAL 8.3)
+    set(by_version --txt-metric=branch --merge-lines)
+  elseif(CMAKE_MATCH_1 VERSION_GREATER_EQUAL 7)
+    set(by_version --txt-metric=branch)
+  endif()
+  cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
+  add_custom_target(coverage
+    COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${PROJECT_BINARY_DIR} -j ${jobs} --output-on-failure
+    COMMAND ${COLLATZ1_GCOVR} --gcov-executable ${gcov} ${by_version} ${PROJECT_BINARY_DIR}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} USES_TERMINAL VERBATIM
+    COMMENT "Running the whole suite, then judging the coverage of collatz1.cpp (gcovr.cfg)")
+  add_dependencies(coverage ${ARGN})
 endfunction()

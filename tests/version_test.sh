@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks that the changelog's top entry and the manual page's footer carry the given version, the
-# project's, and that the page is dated the day of that entry. Either file may be gzip-compressed,
-# as installed.
+# Checks that dpkg's reading of the changelog's top entry agrees with the build's: its version is
+# the given one, which CMake read from the entry's first line, and the manual page's footer
+# carries it, the page dated the day of that entry. Either file may be gzip-compressed, as
+# installed.
 # usage: version_test.sh VERSION CHANGELOG MANPAGE [DPKG_PARSECHANGELOG]
 # DPKG_PARSECHANGELOG is the parser to run (default: dpkg-parsechangelog from PATH).
 set -eu
