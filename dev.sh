@@ -32,11 +32,13 @@ interrupted() {
 trap 'interrupted 130' INT
 trap 'interrupted 143' TERM
 
-# Installs, as root, what debian/control's build dependencies under the profiles $1 and
+# Installs, as root, what debian/control's build dependencies under the build profiles given and
 # build-essential (which build-dep brings with them) leave unmet; otherwise names it and stops.
 ensure_packages() {
-    local profiles=$1 unmet out
-    [[ ${CXX:-} != *clang* ]] || profiles=$profiles,pkg.collatz1.clang
+    local profiles=("$@") unmet out
+    [[ ${CXX:-} != *clang* ]] || profiles+=(pkg.collatz1.clang)
+    local options=()
+    [ ${#profiles[@]} -eq 0 ] || options=(-P "$(IFS=,; echo "${profiles[*]}")")
     if ! command -v dpkg-checkbuilddeps >/dev/null; then
         # Without it (dpkg-dev, which build-essential brings) nothing names the others yet.
         unmet=build-essential
@@ -44,7 +46,7 @@ ensure_packages() {
         # It exits 1 naming what is unmet ("Unmet" on Debian 12, "unmet" later); else it failed.
         unmet=
         for out in "$(dpkg-checkbuilddeps -d build-essential:native 2>&1)" \
-            "$(dpkg-checkbuilddeps -P "$profiles" 2>&1)"; do
+            "$(dpkg-checkbuilddeps "${options[@]}" 2>&1)"; do
             case $out in
             '') ;;
             *[Uu]'nmet build dependencies: '*) unmet="$unmet ${out#*nmet build dependencies: }" ;;
@@ -54,11 +56,11 @@ ensure_packages() {
         unmet=${unmet# }
     fi
     [ -n "$unmet" ] || return 0
-    local install="apt-get build-dep -P $profiles ./"
+    local install="apt-get build-dep${options[*]:+ ${options[*]}} ./"
     [ "$(id -u)" -eq 0 ] || die "missing packages: $unmet; install them as root with: $install"
     echo "dev.sh: installing: $unmet"
     apt-get update && DEBIAN_FRONTEND=noninteractive \
-        apt-get -y --no-install-recommends build-dep -P "$profiles" ./ || die "could not $install"
+        apt-get -y --no-install-recommends build-dep "${options[@]}" ./ || die "could not $install"
 }
 
 # CMake keeps the compiler a build folder was first configured with and ignores CXX after that:
@@ -143,13 +145,13 @@ run)
     run_program
     ;;
 test)
-    ensure_packages pkg.collatz1.dev
+    ensure_packages
     check_compiler dev
     running="the test suite"
     cmake --workflow --preset dev || die "the test suite failed (output above)"
     ;;
 gate)
-    ensure_packages pkg.collatz1.dev,pkg.collatz1.gate
+    ensure_packages pkg.collatz1.gate
     check_compiler ci sanitize
     run_gate
     ;;
