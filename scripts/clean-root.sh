@@ -16,8 +16,9 @@
 #   RELEASE-ARCH-minbase.tar.gz  a minbase root, which piuparts installs and removes the package
 #                                in (it reads gzip alone)
 # Without -a, the three roots of a native build; with it, the cross build's one. A root is made
-# when there is none, when debian/control's build dependencies are not those it was made with, or
-# when -f asks; each is said. Prints nothing else. Package lists are kept in the tarballs. No root
+# when there is none, when -f asks, or, for a build root, when debian/control's build dependencies
+# or the options below are not those it was made from (RELEASE-ARCH[-HOST]-build.tar.recipe); each
+# is said. Prints nothing else. Package lists are kept in the tarballs. No root
 # is remade for its age: sbuild, autopkgtest (--apt-upgrade) and piuparts bring theirs up to date
 # before each use.
 # usage: scripts/clean-root.sh [-f] [-a HOST] RELEASE [ARCH]
@@ -89,13 +90,13 @@ make_root() {
         why="asked for"
     elif [ ! -f "$tarball" ]; then
         why="none yet"
-    elif [[ $name == *-build.tar ]] && [ "$(cat "$tarball.deps" 2>/dev/null)" != "$deps" ]; then
-        why="debian/control's build dependencies are not those it holds"
+    elif [[ $name == *-build.tar ]] && [ "$(cat "$tarball.recipe" 2>/dev/null)" != "$recipe" ]; then
+        why="made from other build dependencies or options"
     else
         return 0
     fi
     echo "clean-root: making $tarball ($why)"
-    rm -f "$tarball.deps"
+    rm -f "$tarball.recipe"
     # Bounded with all it starts, in a process group of its own (mmdebstrap sends HUP to its whole
     # group when it fails to write the tarball); stopped, it removes the root it was making, and is
     # given two minutes for that.
@@ -104,22 +105,30 @@ make_root() {
     bounded 120 3600 env TMPDIR="$work" mmdebstrap --quiet --mode=unshare --skip=cleanup/apt/lists --architectures="$arch${host:+,$host}" \
         "${aptopt[@]}" "$@" "$release" "$work/$name" || die "mmdebstrap $* $release failed"
     chmod 644 "$work/$name" && mv -f "$work/$name" "$tarball" || die "cannot move the root to $tarball"
-    [[ $name != *-build.tar ]] || printf '%s\n' "$deps" >"$tarball.deps" || die "cannot write $tarball.deps"
+    [[ $name != *-build.tar ]] || printf '%s\n' "$recipe" >"$tarball.recipe" || die "cannot write $tarball.recipe"
 }
 
 # The build dependencies, installed by apt as sbuild's resolver installs them (for HOST with the
 # profile cross, as sbuild --host resolves them); lintian's packages left in apt's cache, which the
-# cleanup of the cache (skipped) would remove.
-build_root_hooks=(
+# cleanup of the cache (skipped) would remove. A build root is unpacked, filled and removed for
+# every build, and then thrown away: dpkg writes without syncing (force-unsafe-io), and leaves out
+# the documentation, manual pages and translations of the packages it installs, which neither the
+# build nor lintian reads (lintian reads the package's own), but it would unpack and remove.
+build_root_options=(
+    --dpkgopt=force-unsafe-io
+    --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-exclude=/usr/share/man/*'
+    --dpkgopt='path-exclude=/usr/share/info/*' --dpkgopt='path-exclude=/usr/share/locale/*'
     --customize-hook="chroot \"\$1\" apt-get satisfy --yes --no-install-recommends ${host:+--host-architecture=$host -Pcross} $(printf %q "$deps")"
     --customize-hook='chroot "$1" apt-get clean && chroot "$1" apt-get install --yes --no-install-recommends --download-only lintian'
     --skip=cleanup/apt/cache
 )
+# What a build root is made from, which it is made anew when it changes.
+recipe=$(printf '%s\n' "$deps" "${build_root_options[@]}")
 if [ -n "$host" ]; then
     make_root "$release-$arch-$host-build.tar" --variant=buildd --include="crossbuild-essential-$host" \
-        "${build_root_hooks[@]}"
+        "${build_root_options[@]}"
 else
-    make_root "$release-$arch-build.tar" --variant=buildd "${build_root_hooks[@]}"
+    make_root "$release-$arch-build.tar" --variant=buildd "${build_root_options[@]}"
     make_root "$release-$arch.tar" --variant=buildd
     make_root "$release-$arch-minbase.tar.gz" --variant=minbase
 fi
