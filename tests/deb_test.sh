@@ -5,7 +5,7 @@
 # clean root (unshare mode, from the tarballs that scripts/clean-root.sh keeps, which hold the build
 # dependencies and nothing else that the build could use), the suite included, and runs on the
 # result lintian (pedantic, every tag shown, overridden and experimental ones included, the errors
-# and warnings failing), autopkgtest (debian/tests, on its unshare back end, in a root without the
+# and warnings failing, but unreleased-changes for an UNRELEASED changelog), autopkgtest (debian/tests, on its unshare back end, in a root without the
 # build dependencies) and, as root, piuparts (install, remove, purge in a minbase root); a cross
 # build (-a) runs its suite through qemu-user where the kernel does not run ARCH's programs, and
 # lintian alone of the three, since the others would install ARCH's package in a root of ARCH. Then
@@ -145,10 +145,15 @@ EOF
 # The root is the release's whatever the changelog says (UNRELEASED included); the .changes takes
 # the changelog's distribution, as an upload's does (lintian: distribution-and-changes-mismatch
 # otherwise). lintian shows every tag, overridden and experimental ones too, and fails on errors
-# and warnings alone.
+# and warnings alone; but for a changelog whose top entry is UNRELEASED, as between two releases,
+# the error unreleased-changes, which says just that of the .changes, is left out.
+lintian="--pedantic --display-info --display-experimental --show-overrides --fail-on error,warning"
+if [ "$distribution" = UNRELEASED ]; then
+    lintian="$lintian --suppress-tags unreleased-changes"
+    echo "deb_test: the changelog's top entry is UNRELEASED: lintian's unreleased-changes is left out"
+fi
 sbuild=(sbuild --chroot-mode=unshare --chroot="$build_root" --dist="$distribution"
-    --no-clean-source --build-dir="$work/out"
-    --run-lintian --lintian-opts="--pedantic --display-info --display-experimental --show-overrides --fail-on error,warning")
+    --no-clean-source --build-dir="$work/out" --run-lintian --lintian-opts="$lintian")
 # The build and its suite (dh_auto_test hands the count on to ctest) on every CPU, with what the
 # caller asks for besides. For a cross build, a DEB_BUILD_OPTIONS that is set also keeps the suite
 # in: sbuild leaves it out (nocheck) only when the variable is unset.
