@@ -5,15 +5,16 @@
 # clean root (unshare mode, from the tarballs that scripts/clean-root.sh keeps, which hold the build
 # dependencies and nothing else that the build could use), the suite included, and runs on the
 # result lintian (pedantic, every tag shown, overridden and experimental ones included, the errors
-# and warnings failing, but unreleased-changes for an UNRELEASED changelog), autopkgtest (debian/tests, on its unshare back end, in a root without the
-# build dependencies) and, as root, piuparts (install, remove, purge in a minbase root); a cross
-# build (-a) runs its suite through qemu-user where the kernel does not run ARCH's programs, and
-# lintian alone of the three, since the others would install ARCH's package in a root of ARCH. Then
-# blhc reads the log for flags the build lost, and hardening-check the program for what it lacks.
-# Besides, what no Debian tool checks, since only this package knows it: that each .deb holds
-# exactly its files (lintian judges the files a package has, not the ones it lacks), that the
-# -dbgsym's file is the program's build-id, that Depends names GMP's library, one version in the
-# changelog and the page, and no test of the suite left out by a missing build dependency.
+# and warnings failing, but unreleased-changes for an UNRELEASED changelog), autopkgtest
+# (debian/tests, on its unshare back end, in a root without the build dependencies) and, as root,
+# piuparts (install, remove, purge in a minbase root); a cross build (-a) runs its suite through
+# qemu-user where the kernel does not run ARCH's programs, and lintian alone of the three, since the
+# others would install ARCH's package in a root of ARCH. Then blhc reads the log for flags the build
+# lost, and hardening-check the program for what it lacks. Besides, what no Debian tool checks,
+# since only this package knows it: that each .deb holds exactly its files (lintian judges the files
+# a package has, not the ones it lacks), that the -dbgsym's file is the program's build-id, that
+# Depends names GMP's library, one version in the changelog and the page, and no test of the suite
+# left out by a missing build dependency.
 # usage: deb_test.sh [-a ARCH] [-r RELEASE] [SOURCE_DIR]
 #   -a ARCH     cross-build for ARCH (default: this machine's architecture, natively)
 #   -r RELEASE  the Debian release of the clean root (default: this machine's)
