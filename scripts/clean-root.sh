@@ -114,12 +114,22 @@ make_root() {
 # every build, and then thrown away: dpkg writes without syncing (force-unsafe-io), and leaves out
 # the documentation, manual pages and translations of the packages it installs, which neither the
 # build nor lintian reads (lintian reads the package's own), but it would unpack and remove.
+# sbuild drops :native from a native build's dependencies (where gnuplot-nox:native would take
+# gnuplot-qt, which provides gnuplot-nox), and installs fakeroot besides. man-db's index, which
+# nothing reads there, is not rebuilt after each install (no /var/lib/man-db/auto-update).
+if [ -n "$host" ]; then
+    satisfy="--host-architecture=$host -Pcross $(printf %q "$deps")"
+else
+    satisfy=$(printf %q "${deps//:native/}")
+fi
 build_root_options=(
     --dpkgopt=force-unsafe-io
     --dpkgopt='path-exclude=/usr/share/doc/*' --dpkgopt='path-exclude=/usr/share/man/*'
     --dpkgopt='path-exclude=/usr/share/info/*' --dpkgopt='path-exclude=/usr/share/locale/*'
-    --customize-hook="chroot \"\$1\" apt-get satisfy --yes --no-install-recommends ${host:+--host-architecture=$host -Pcross} $(printf %q "$deps")"
+    --include=fakeroot
+    --customize-hook="chroot \"\$1\" apt-get satisfy --yes --no-install-recommends $satisfy"
     --customize-hook='chroot "$1" apt-get clean && chroot "$1" apt-get install --yes --no-install-recommends --download-only lintian'
+    --customize-hook='rm -f "$1/var/lib/man-db/auto-update"'
     --skip=cleanup/apt/cache
 )
 # What a build root is made from, which it is made anew when it changes.
