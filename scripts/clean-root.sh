@@ -64,7 +64,7 @@ aptopt=()
 
 # One maker at a time per machine, user and set of roots: a second run waits for the first's.
 lock=$cache/.collatz1-$release-$arch${host:+-$host}.lock
-exec 9>"$lock" || die "cannot open $lock"
+exec 9>>"$lock" || die "cannot open $lock"
 flock 9 || die "cannot lock $lock"
 
 # The roots are made in a folder beside their place, so that each move is one rename and a build
