@@ -3,14 +3,14 @@
 # Makes the clean Debian roots that the package is built and tested in, as tarballs in
 # ~/.cache/sbuild, or in $XDG_CACHE_HOME/sbuild when that is set:
 #   RELEASE-ARCH-build.tar       sbuild builds in it: mmdebstrap's buildd variant with the build
-#                                dependencies of the tree's debian/control installed (apt-get
-#                                build-dep, no build profile, as sbuild resolves them) and lintian's
+#                                dependencies of the tree's debian/control installed as sbuild
+#                                resolves them (apt-get satisfy, no build profile) and lintian's
 #                                packages downloaded but not installed, so that sbuild only brings
 #                                it up to date and unpacks lintian, and the root holds nothing that
 #                                the build could use but what debian/control names
 #   RELEASE-ARCH-HOST-build.tar  the same for a cross build for HOST (-a HOST): HOST a foreign
 #                                architecture, crossbuild-essential-HOST and the build dependencies
-#                                for HOST with the profile cross, as sbuild --host builds
+#                                for HOST with the profile cross, as sbuild --host resolves them
 #   RELEASE-ARCH.tar             the buildd variant alone, which autopkgtest tests in, so that a
 #                                dependency the package lacks is not hidden by a build dependency
 #   RELEASE-ARCH-minbase.tar.gz  a minbase root, which piuparts installs and removes the package
@@ -18,9 +18,8 @@
 # Without -a, the three roots of a native build; with it, the cross build's one. A root is made
 # when there is none, when -f asks, or, for a build root, when debian/control's build dependencies
 # or the options below are not those it was made from (RELEASE-ARCH[-HOST]-build.tar.recipe); each
-# is said. Prints nothing else. Package lists are kept in the tarballs. No root
-# is remade for its age: sbuild, autopkgtest (--apt-upgrade) and piuparts bring theirs up to date
-# before each use.
+# is said. Prints nothing else. Package lists are kept in the tarballs. No root is remade for its
+# age: sbuild, autopkgtest (--apt-upgrade) and piuparts bring theirs up to date before each use.
 # usage: scripts/clean-root.sh [-f] [-a HOST] RELEASE [ARCH]
 #   RELEASE  bookworm, trixie, sid, ...; ARCH defaults to this machine's
 #   -f       make the roots anew
