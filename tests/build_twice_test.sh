@@ -3,9 +3,9 @@
 # Walks the README's own builds in a contributor's git checkout of the tree's files: the Debian
 # package's dpkg-buildpackage twice in a row (the second must pass in the tree the first left),
 # then debian/rules clean, which must leave the tree as git has it, not a file more; then the build
-# "By hand". After each, git sees nothing new (what they leave is in .gitignore) and
-# scripts/tree-files.sh lists the same files, so the tree's checks and its source package never
-# take in a build's leftovers. The commands are taken from the README as written.
+# "By hand". After each, git status shows nothing (what they leave is in .gitignore), so git's
+# listing of the tree's files, which the tree's checks and its source package take, never takes in
+# a build's leftovers. The commands are taken from the README as written.
 # usage: build_twice_test.sh [SOURCE_DIR]
 # Needs the package's build dependencies (apt-get build-dep ./), git and a C++ compiler.
 set -euo pipefail
@@ -40,19 +40,16 @@ make_work_folder
 
 # A checkout holding the tree's files, committed; dpkg-buildpackage writes its packages beside it.
 tree=$work/collatz1
-"$source/scripts/copy-tree.sh" "$source" "$tree" || exit 1 # it said why
+copy_tree "$source" "$tree" || exit 1 # it said why
 git -C "$tree" init -q && git -C "$tree" add -A &&
     git -C "$tree" -c user.name=build_twice_test -c user.email=build_twice_test@localhost \
         commit -q -m "the tree's files" || fail "cannot commit the tree's files in $tree"
-"$source/scripts/tree-files.sh" "$tree" >"$work/files" || exit 1
 
-# Nothing new for git, and the tree's own files alone for tree-files.sh, after the step $1.
+# Nothing new, changed or gone for git after the step $1: its listing is then the tree's files.
 unchanged() {
     local status
     status=$(git -C "$tree" status --porcelain) || fail "git status failed in $tree"
-    [ -z "$status" ] || fail "after $1, git sees new files: $status"
-    "$source/scripts/tree-files.sh" "$tree" | diff -u "$work/files" - ||
-        fail "after $1, scripts/tree-files.sh lists other files than the tree's (+ above)"
+    [ -z "$status" ] || fail "after $1, git sees new or changed files: $status"
 }
 
 for build in first second; do

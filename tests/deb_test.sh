@@ -2,26 +2,30 @@
 # SPDX-License-Identifier: MIT
 # Builds the Debian packages where Debian builds them, and checks that one build with every job of
 # Debian's package CI that runs on it. sbuild builds the source package of the tree's own files in a
-# clean root that holds only the build dependencies (unshare mode, from the tarball that
-# scripts/clean-root.sh keeps), the suite included, and runs on the result lintian (pedantic, every
-# tag shown, the errors and warnings failing), autopkgtest (debian/tests, on its unshare back end)
-# and, as root, piuparts (install, remove, purge in a minbase root); a cross build (-a) runs its
-# suite through qemu-user where the kernel does not run ARCH's programs, and lintian alone of the
-# three, since the others would install ARCH's package in a root of ARCH. Then blhc reads the log
-# for flags the build lost, and hardening-check the program for what it lacks. Besides, what no
-# Debian tool checks, since only this package knows it: that each .deb holds exactly its files
-# (lintian judges the files a package has, not the ones it lacks), that the -dbgsym's file is the
-# program's build-id, that Depends names GMP's library, one version in the changelog and the page,
-# and no test of the suite left out by a missing build dependency.
+# clean root (unshare mode, from the tarballs that scripts/clean-root.sh keeps, which hold the build
+# dependencies and nothing else that the build could use), the suite included, and runs on the
+# result lintian (pedantic, every tag shown, overridden and experimental ones included, the errors
+# and warnings failing, but unreleased-changes for an UNRELEASED changelog), autopkgtest
+# (debian/tests, on its unshare back end, in a root without the build dependencies) and, as root,
+# piuparts (install, remove, purge in a minbase root); a cross build (-a) runs its suite through
+# qemu-user where the kernel does not run ARCH's programs, and lintian alone of the three, since the
+# others would install ARCH's package in a root of ARCH. Then blhc reads the log for flags the build
+# lost, and hardening-check the program for what it lacks. Besides, what no Debian tool checks,
+# since only this package knows it: that each .deb holds exactly its files (lintian judges the files
+# a package has, not the ones it lacks), that the -dbgsym's file is the program's build-id, that
+# Depends names GMP's library, one version in the changelog and the page, and no test of the suite
+# left out by a missing build dependency.
 # usage: deb_test.sh [-a ARCH] [-r RELEASE] [SOURCE_DIR]
 #   -a ARCH     cross-build for ARCH (default: this machine's architecture, natively)
 #   -r RELEASE  the Debian release of the clean root (default: this machine's)
 # Runs as a user or as root, wherever that user may make a user namespace with its subordinate IDs
 # (/etc/subuid and /etc/subgid give it a range, as useradd does for new users but not for root);
-# exits 77, saying how, where it cannot. piuparts needs root, and so does the emulator, registered
-# with binfmt_misc in a user namespace of the build alone (Linux 6.7 and later), the machine's own
-# setup left as it is: as a user, what can run runs, and the check exits 77 at its end, saying what
-# did not. The build uses Debian's default compiler, whatever CXX says.
+# exits 77, saying how, where it cannot. piuparts needs root: as a user, a native build runs all
+# the rest and exits 77 at its end, saying so. The emulator of a cross build is registered with
+# binfmt_misc in a user namespace of the build alone (Linux 6.7 and later), the machine's own setup
+# left as it is, which needs root too: as a user, a cross build for an architecture that the kernel
+# does not run exits 77 before it starts. The build uses Debian's default compiler, whatever CXX
+# says.
 set -euo pipefail
 
 fail() {
@@ -43,6 +47,10 @@ done
 [ $# -le 1 ] && [[ ${1:-} != -* ]] || fail "$usage"
 source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tree ${1:-}"
 [ -f "$source/debian/control" ] || fail "$source holds no debian/control"
+# A cross build tests what the host architecture changes (the cross toolchain, the build
+# dependencies marked :native, the suite under emulation), which is the same in every release; what
+# a release changes, its native build tests. So the gate cross-builds in one release's root, the
+# build machine's (the default here), where the slowest builds run once.
 [ -n "$release" ] || release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$release" ] || fail "cannot tell this machine's release from /etc/os-release; name it with -r"
 for tool in sbuild mmdebstrap autopkgtest piuparts blhc arch-test newuidmap dpkg-source dpkg-parsechangelog readelf hardening-check; do
@@ -52,39 +60,36 @@ done
 dpkg-architecture -a"$arch" >/dev/null 2>&1 || fail "dpkg does not know the architecture '$arch'"
 
 # sbuild, autopkgtest and mmdebstrap make their roots in a user namespace mapped to the user's
-# subordinate IDs. The probe is bounded with all it starts: in a chroot, unshare's helper for the ID
-# maps stays blocked when unshare(2) fails, and would hold the substitution open.
-if ! error=$("$source/scripts/bounded.sh" 60 unshare --map-auto --map-root-user true 2>&1); then
-    # The kernel makes no user namespace for a process whose root is not its mount namespace's.
-    if ischroot; then
-        echo "deb_test: cannot run here: this is a chroot, where the kernel makes no user namespace (unshare --map-auto --map-root-user: ${error:-failed}); run it outside the chroot" >&2
-        exit 77
-    fi
-    echo "deb_test: cannot run here: $(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range in /etc/subuid and /etc/subgid (usermod --add-subuids 100000-165535 --add-subgids 100000-165535 $(id -un)), and allow user namespaces" >&2
+# subordinate IDs. The kernel makes no user namespace for a process whose root is not its mount
+# namespace's, and there unshare's helper for the ID maps stays blocked when unshare(2) fails: a
+# chroot is told first, and the probe is bounded (timeout ends its whole process group).
+if ischroot; then
+    echo "deb_test: cannot run here: this is a chroot, where the kernel makes no user namespace; run it outside the chroot" >&2
+    exit 77
+fi
+if ! error=$(timeout -k 5 60 unshare --map-auto --map-root-user true 2>&1); then
+    # A range above every one given yet, which useradd (giving each new user the next free one) then
+    # passes by too.
+    first=$(cat /etc/subuid /etc/subgid 2>/dev/null |
+        awk -F: '$2 + $3 > top { top = $2 + $3 } END { print (top > 100000 ? top : 100000) }')
+    echo "deb_test: cannot run here: $(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range of 65536 IDs in /etc/subuid and /etc/subgid that no other user has, for example (as root) usermod --add-subuids $first-$((first + 65535)) --add-subgids $first-$((first + 65535)) $(id -un), and allow user namespaces" >&2
     exit 77
 fi
 
-work=
-# Whatever way the check ends (sbuild, bounded with all it starts, has ended by then, and removed
-# its root): what piuparts mounted under $work unmounted, and $work removed, with the subordinate
-# IDs when a namespace wrote files there as another of its IDs.
-cleanup() {
-    [ -n "$work" ] || return 0
-    # (grep finding no mount is no failure of the cleanup)
-    { findmnt -rn -o TARGET | grep -F "$work/" || true; } | sort -r | while IFS= read -r mount; do
+# shellcheck source=scripts/work-folder.sh
+. "$source/scripts/work-folder.sh"
+# What piuparts mounted under the folder is unmounted first, should it be stopped; files that a
+# namespace wrote there as another of its IDs are removed in a namespace with those IDs.
+unmount_and_remove() {
+    # (grep finding no mount is no failure)
+    { findmnt -rn -o TARGET | grep -F "$1/" || :; } | sort -r | while IFS= read -r mount; do
         umount -l "$mount" || echo "deb_test: cannot unmount $mount" >&2
     done
-    rm -rf "$work" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$work" ||
-        echo "deb_test: cannot remove $work" >&2
-    work=
+    rm -rf "$1" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$1" ||
+        echo "deb_test: cannot remove $1" >&2
 }
-# As scripts/work-folder.sh does, and for its reasons: the signals clean up themselves, and the
-# cleanup on exit is not cut short by one.
-trap 'trap "" INT TERM; cleanup' EXIT
-trap 'cleanup; exit 130' INT
-trap 'cleanup; exit 143' TERM
-# mktemp ignores INT and TERM, so that it never dies between making the folder and printing its name.
-work=$(trap '' INT TERM && exec mktemp -d) || fail "cannot make a temporary folder"
+work_cleanup=unmount_and_remove
+make_work_folder
 # The unshare back ends map the root's root to a subordinate ID, which must reach the source
 # package and the roots: the tree's files are no secret.
 chmod 755 "$work" && mkdir -m 1777 "$work/tmp" && mkdir "$work/out" || fail "cannot fill $work"
@@ -99,22 +104,28 @@ done
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
     fail "dpkg-parsechangelog cannot read $source/debian/changelog"
 distribution=$(dpkg-parsechangelog -l "$source/debian/changelog" -SDistribution)
-# The root is the build machine's, also for a cross build, as on Debian's build machines. Each tool
-# is given its tarball by name, from where clean-root.sh keeps them: autopkgtest's unshare back end
-# looks for its own in /sbuild when XDG_CACHE_HOME is set.
-"$source/scripts/clean-root.sh" "$release" "$build_arch" || exit 1 # it said why
+# The roots are the build machine's architecture's, also for a cross build, as on Debian's build
+# machines; each tool is given its tarball by name (autopkgtest's unshare back end looks for its
+# own in /sbuild when XDG_CACHE_HOME is set).
 roots=${XDG_CACHE_HOME:-$HOME/.cache}/sbuild
+if [ "$arch" = "$build_arch" ]; then
+    "$source/scripts/clean-root.sh" "$release" "$build_arch" || exit 1 # it said why
+    build_root=$roots/$release-$build_arch-build.tar
+else
+    "$source/scripts/clean-root.sh" -a "$arch" "$release" "$build_arch" || exit 1
+    build_root=$roots/$release-$build_arch-$arch-build.tar
+fi
 
 # The source package, from the tree's own files as a clone or tarball holds them: from the tree
 # itself, it would carry its build folders.
-"$source/scripts/copy-tree.sh" "$source" "$work/collatz1-$version" || exit 1 # it said why
+copy_tree "$source" "$work/collatz1-$version" || exit 1 # it said why
 (cd "$work" && dpkg-source -b "collatz1-$version") >"$work/source.log" 2>&1 ||
     { cat "$work/source.log" >&2; fail "dpkg-source -b failed (log above)"; }
 dsc=$work/collatz1_$version.dsc
 
-# sbuild passes each check's failure on to its own status only when told to. It runs the checks
+# sbuild's status carries each check's failure when told to (*_require_success). It runs the checks
 # outside the root with an environment of its own, which has no PATH (piuparts calls chroot, from
-# /usr/sbin) and no TMPDIR (their roots go into $work, which cleanup empties).
+# /usr/sbin) and no TMPDIR (their roots go into $work/tmp).
 not_run=() # what could not run here, and why
 piuparts=yes
 if [ "$arch" != "$build_arch" ]; then
@@ -132,22 +143,33 @@ cat >"$work/sbuild.conf" <<EOF
 \$piuparts_root_args = ['env', 'PATH=/usr/sbin:/usr/bin:/sbin:/bin', 'TMPDIR=$work/tmp'];
 1;
 EOF
-# The root is the release's; the .changes takes the changelog's distribution, as an upload's does
-# (lintian: distribution-and-changes-mismatch otherwise). autopkgtest brings the root's package
-# lists up to date first (--apt-upgrade): the tarball keeps none.
-sbuild=(sbuild --chroot-mode=unshare --chroot="$roots/$release-$build_arch.tar" --dist="$distribution"
-    --no-clean-source --build-dir="$work/out"
-    --run-lintian --lintian-opts="--pedantic --display-info --fail-on error,warning")
+# The root is the release's whatever the changelog says (UNRELEASED included); the .changes takes
+# the changelog's distribution, as an upload's does (lintian: distribution-and-changes-mismatch
+# otherwise). lintian shows every tag, overridden and experimental ones too, and fails on errors
+# and warnings alone; but for a changelog whose top entry is UNRELEASED, as between two releases,
+# the error unreleased-changes, which says just that of the .changes, is left out.
+lintian="--pedantic --display-info --display-experimental --show-overrides --fail-on error,warning"
+if [ "$distribution" = UNRELEASED ]; then
+    lintian="$lintian --suppress-tags unreleased-changes"
+    echo "deb_test: the changelog's top entry is UNRELEASED: lintian's unreleased-changes is left out"
+fi
+sbuild=(sbuild --chroot-mode=unshare --chroot="$build_root" --dist="$distribution"
+    --no-clean-source --build-dir="$work/out" --run-lintian --lintian-opts="$lintian")
+# The build and its suite (dh_auto_test hands the count on to ctest) on every CPU, with what the
+# caller asks for besides. For a cross build, a DEB_BUILD_OPTIONS that is set also keeps the suite
+# in: sbuild leaves it out (nocheck) only when the variable is unset.
+export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
 if [ "$arch" = "$build_arch" ]; then
+    # autopkgtest brings its root's package lists and packages up to date first (--apt-upgrade).
     sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --arch $arch --tarball $roots/$release-$arch.tar")
+    # piuparts runs outside the root (this machine's piuparts, whatever the release): from Debian 13
+    # on, debconf keeps its own folder /var/cache/debconf/tmp.ci/, which a piuparts older than the
+    # release takes for a file the purge left behind. That folder alone is ignored.
     [ "$piuparts" = no ] || sbuild+=(--run-piuparts
-        --piuparts-opts="--no-eatmydata -d $release -b $roots/$release-$arch-minbase.tar.gz")
+        --piuparts-opts="--no-eatmydata --ignore=/var/cache/debconf/tmp.ci/ -d $release -b $roots/$release-$arch-minbase.tar.gz")
     echo "deb_test: sbuild in a clean $release root, with lintian, autopkgtest$([ "$piuparts" = no ] || echo " and piuparts")"
 else
-    # sbuild leaves a cross build's suite out (the profile nocheck) unless DEB_BUILD_OPTIONS says
-    # otherwise: the caller's, which is empty unless it asks for nocheck itself.
     sbuild+=(--host="$arch" --profiles=cross)
-    export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-}
     echo "deb_test: sbuild in a clean $release root, cross-building for $arch, with lintian"
 fi
 if [ "$arch" != "$build_arch" ] && ! arch-test "$arch" >/dev/null 2>&1; then
@@ -181,33 +203,26 @@ if [ "$arch" != "$build_arch" ] && ! arch-test "$arch" >/dev/null 2>&1; then
     sbuild=("${emulated[@]}" "${sbuild[@]}")
 fi
 # Bounded with all it starts, so that neither a hung check nor a Ctrl-C leaves a process behind: an
-# hour for the build and its checks (the slowest, the i386 build under emulation, takes minutes),
-# and, when stopped, two minutes for sbuild to remove its root.
+# hour for the build and its checks, and, when stopped, two minutes for sbuild to remove its root.
 status=0
-(cd "$work" && exec env -u CXX SBUILD_CONFIG="$work/sbuild.conf" "$source/scripts/bounded.sh" -k 120 3600 \
-    "${sbuild[@]}" "$dsc") >"$work/sbuild.out" 2>&1 || status=$?
+cd "$work"
+bounded 120 3600 env -u CXX SBUILD_CONFIG="$work/sbuild.conf" "${sbuild[@]}" "$dsc" >"$work/sbuild.out" 2>&1 ||
+    status=$?
 
 log=$work/out/collatz1_${version}_$arch.build
 [ -f "$log" ] || { cat "$work/sbuild.out" >&2; fail "sbuild wrote no build log (its output above)"; }
 # From the log: the suite's summary, lintian's tags, autopkgtest's and piuparts' own verdicts.
-grep -E '^[0-9]+% tests passed|tests failed out of|^The following tests (FAILED|did not run)' "$log" || true
+grep -E '^[0-9]+% tests passed|tests failed out of|^The following tests (FAILED|did not run)' "$log" || :
 sed -n '/^Running lintian\.\.\.$/,/^$/p' "$log" | sed '/^running with root privileges is not recommended!$/d'
-grep -E '^installed +[A-Z]+|INFO: PASS: All tests\.$' "$log" || true
+grep -E '^installed +[A-Z]+|INFO: PASS: All tests\.$' "$log" || :
 summary() {
     sed -n "s/^$1: //p" "$log" | tail -n 1
 }
-# Each check by its own verdict in sbuild's summary, whatever sbuild's status: lintian passes with
-# informational tags ("info"), never with a warning or an error.
-autopkgtest=yes
-[ "$arch" = "$build_arch" ] || autopkgtest=no
-verdicts="Status: $(summary Status), Lintian: $(summary Lintian)"
-[ "$autopkgtest" = no ] || verdicts="$verdicts, Autopkgtest: $(summary Autopkgtest)"
-[ "$piuparts" = no ] || verdicts="$verdicts, Piuparts: $(summary Piuparts)"
-echo "deb_test: sbuild exit status $status; $verdicts"
-if [ "$status" -ne 0 ] || [ "$(summary Status)" != successful ] ||
-    [[ ! $(summary Lintian) =~ ^(pass|info)$ ]] ||
-    { [ "$autopkgtest" = yes ] && [ "$(summary Autopkgtest)" != pass ]; } ||
-    { [ "$piuparts" = yes ] && [ "$(summary Piuparts)" != pass ]; }; then
+# sbuild's status carries the build's and each check's failure, but passes two cases: lintian that
+# could not be installed (summary "error") and a package without autopkgtests ("no tests").
+echo "deb_test: sbuild exit status $status; Lintian: $(summary Lintian)$([ "$arch" != "$build_arch" ] || echo ", Autopkgtest: $(summary Autopkgtest)")"
+if [ "$status" -ne 0 ] || [[ ! $(summary Lintian) =~ ^(pass|info)$ ]] ||
+    { [ "$arch" = "$build_arch" ] && [ "$(summary Autopkgtest)" != pass ]; }; then
     tail -n 80 "$log" >&2
     fail "the build or one of its checks failed (the log's end above)"
 fi

@@ -20,31 +20,24 @@ for tool in dpkg-source dpkg-parsechangelog reprotest diffoscope disorderfs fake
 done
 # reprotest removes its folders and unmounts its disorderfs when its builds end, but not when a
 # signal stops it (a live disorderfs mount stays behind): it runs bounded with all it starts, with
-# its temporary folders in $work, and whatever way this script ends, what it mounted under $work is
-# unmounted (its disorderfs process ends then) and $work removed.
-work=
-cleanup() {
-    [ -n "$work" ] || return 0
-    findmnt -rn -o TARGET | grep -F "$work/" | sort -r | while IFS= read -r mount; do
+# its temporary folders in $work, and however this script ends, what it mounted there is unmounted
+# (its disorderfs process ends then) before the folder goes.
+unmount() {
+    { findmnt -rn -o TARGET | grep -F "$1/" || :; } | sort -r | while IFS= read -r mount; do
         # FUSE 3's fusermount3 (Debian 13 and later), FUSE 2's fusermount, or root's umount.
         fusermount3 -uz "$mount" 2>/dev/null || fusermount -uz "$mount" 2>/dev/null ||
             umount -l "$mount" || echo "reproducible_test: cannot unmount $mount" >&2
     done
-    rm -rf "$work"
-    work=
 }
-# As scripts/work-folder.sh does, and for its reasons: the signals clean up themselves (dash runs
-# the EXIT trap on exit alone), and the cleanup on exit is not cut short by one.
-trap 'trap "" INT TERM; cleanup' EXIT
-trap 'cleanup; exit 130' INT
-trap 'cleanup; exit 143' TERM
-# mktemp ignores INT and TERM, so that it never dies between making the folder and printing its name.
-work=$(trap '' INT TERM && exec mktemp -d) || fail "cannot make a temporary folder"
+work_cleanup=unmount
+# shellcheck source=scripts/work-folder.sh
+. "$source/scripts/work-folder.sh"
+make_work_folder
 
 # The source package, from the tree's own files as a clone or tarball holds them.
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
     fail "dpkg-parsechangelog cannot read $source/debian/changelog"
-"$source/scripts/copy-tree.sh" "$source" "$work/collatz1-$version" || exit 1 # it said why
+copy_tree "$source" "$work/collatz1-$version" || exit 1 # it said why
 (cd "$work" && dpkg-source -b "collatz1-$version") >"$work/source.log" 2>&1 ||
     { cat "$work/source.log" >&2; fail "dpkg-source -b failed (log above)"; }
 rm -rf "${work:?}/collatz1-$version"
@@ -70,8 +63,10 @@ if ! unshare -r --uts true 2>/dev/null; then
 fi
 mkdir "$work/tmp" || fail "cannot make $work/tmp"
 status=0
-(cd "$work" && DEB_BUILD_OPTIONS=nocheck TMPDIR="$work/tmp" exec "$source/scripts/bounded.sh" 1800 \
-    reprotest --min-cpus=1 --vary="$vary" "collatz1_$version.dsc") >"$work/reprotest.log" 2>&1 || status=$?
+# Half an hour, and a minute more for reprotest to remove its folders when stopped.
+cd "$work"
+bounded 60 1800 env DEB_BUILD_OPTIONS=nocheck TMPDIR="$work/tmp" \
+    reprotest --min-cpus=1 --vary="$vary" "collatz1_$version.dsc" >"$work/reprotest.log" 2>&1 || status=$?
 # The builds' logs only when something failed; reprotest's verdict, or diffoscope's report, always.
 if [ "$status" -ne 0 ] || ! grep -q '^Reproduction successful' "$work/reprotest.log"; then
     cat "$work/reprotest.log"
