@@ -47,12 +47,15 @@ release=$1
 arch=${2:-$(dpkg --print-architecture)} || die "dpkg --print-architecture failed"
 command -v mmdebstrap >/dev/null || die "mmdebstrap is missing; install it with: apt-get install mmdebstrap"
 control=$(dirname "${BASH_SOURCE[0]}")/../debian/control
-# The build dependencies as one line, comments left out, as sbuild's resolver reads them for a
-# build of the architecture-dependent package: what the build root holds, and was made from.
-deps=$(perl -MDpkg::Control::Info -e '
-    my $source = Dpkg::Control::Info->new(shift)->get_source;
-    print join(", ", grep { defined && /\S/ } @$source{qw(Build-Depends Build-Depends-Arch)}) =~ s/\s+/ /gr;
-' "$control") && [ -n "$deps" ] || die "cannot read the build dependencies in $control"
+# The build dependencies as one line, as sbuild's resolver reads them for a build of the
+# architecture-dependent package: comments left out, and those of a build profile but cross (which
+# a cross build has) too, so that what only dev.sh installs is neither in a root nor remakes one.
+deps=$(perl -MDpkg::Control::Info -MDpkg::Deps -e '
+    my ($control, @profiles) = @ARGV;
+    my $source = Dpkg::Control::Info->new($control)->get_source;
+    my $all = join(", ", grep { defined && /\S/ } @$source{qw(Build-Depends Build-Depends-Arch)});
+    print deps_parse($all, build_dep => 1, reduce_profiles => 1, build_profiles => [@profiles]);
+' "$control" ${host:+cross}) && [ -n "$deps" ] || die "cannot read the build dependencies in $control"
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/sbuild
 mkdir -p "$cache" || die "cannot make $cache"
 
