@@ -37,7 +37,9 @@ bounded() {
     timeout -k "$bounded_grace" "$bounded_bound" "$@" &
     bounded_status=0
     wait "$!" || bounded_status=$?
-    bounding=
+    # A trapped signal ends the wait early, and dash may run its trap only later: timeout is
+    # forgotten only once it is gone.
+    kill -0 "$!" 2>/dev/null || bounding=
     return "$bounded_status"
 }
 copy_tree() {
