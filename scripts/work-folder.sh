@@ -8,7 +8,8 @@
 #   copy_tree SOURCE DEST                copies the files of the git checkout SOURCE that git tracks
 #                                        or does not ignore into DEST, as a clone holds them
 # On INT (a Ctrl-C) or TERM (a kill), the script ends with 130 or 143 once a bounded command is
-# over and the folder gone. The script sets no EXIT, INT or TERM trap of its own.
+# over and the folder gone. An INT or TERM trap that the script sets instead calls
+# remove_work_folder (as dev.sh's does); the EXIT trap is this file's.
 #
 # timeout puts itself and COMMAND in a process group of their own, which a Ctrl-C does not reach:
 # the script passes TERM on to timeout, which sends it to that whole group (and KILL after GRACE).
@@ -22,6 +23,9 @@ remove_work_folder() {
     if [ -n "$bounding" ] && [ "x${!:-}" != "$bounding" ]; then
         kill -s TERM "$!" 2>/dev/null || :
         wait "$!" || :
+        # timeout (coreutils 9.1) stopped just as it starts COMMAND may end without passing TERM
+        # on; COMMAND is then left in timeout's group, whose ID is timeout's pid.
+        kill -s TERM -- "-$!" 2>/dev/null || :
     fi
     [ -z "$work" ] || { ${work_cleanup:-:} "$work" || :; rm -rf -- "$work"; }
     work=

@@ -41,6 +41,19 @@ bounded) bounded 5 600 sh -c 'echo $$ >"$2" && echo "$0" >"$1" && exec sleep 600
 esac
 SCRIPT
 mkfifo "$work/ready" "$work/go"
+
+# Whether the process whose pid a file holds is left: one that a signal has reached, but that the
+# kernel has not ended yet, is given 5 s; a zombie, which an init may be slow to reap, is gone.
+left() {
+    local pid state tries=50
+    pid=$(cat "$1" 2>/dev/null) || return 1
+    while state=$(sed 's/.*) \(.\).*/\1/' "/proc/$pid/stat" 2>/dev/null) && [ "$state" != Z ]; do
+        tries=$((tries - 1))
+        [ "$tries" -gt 0 ] || return 0
+        sleep 0.1
+    done
+    return 1
+}
 exec {ready}<>"$work/ready" {go}<>"$work/go"
 
 # Each case: shell, how the script ends, the signal sent to its group (or -), its status.
@@ -70,7 +83,7 @@ for case in "${cases[@]}"; do
     left=$(find "$parent" -mindepth 1 | paste -sd ' ')
     [ -z "$left" ] || die "$case: the script left $left"
     ! kill -0 -- "-$pid" 2>/dev/null || die "$case: processes of the script's group are left"
-    [ ! -f "$work/pid" ] || [ ! -d "/proc/$(cat "$work/pid")" ] || die "$case: the bounded command is left"
+    ! left "$work/pid" || die "$case: the bounded command is left"
     rmdir "$parent"
 done
 
@@ -82,9 +95,7 @@ bounded 1 60 sh -c 'exit 3' || status=$?
 status=0
 bounded 1 1 sh -c 'trap "" TERM; sleep 600 & echo $! >"$0"; wait' "$work/left" 2>/dev/null || status=$?
 [ "$status" -eq 137 ] || die "at the bound the status was $status, not 137 (KILL)"
-# A zombie, which an init may be slow to reap, counts as gone.
-state=$(sed 's/.*) \(.\).*/\1/' "/proc/$(cat "$work/left")/stat" 2>/dev/null) || :
-[ "${state:-Z}" = Z ] || die "at the bound, the command's child is left"
+! left "$work/left" || die "at the bound, the command's child is left"
 
 # copy_tree: a tracked file and a new one, not an ignored one nor .git.
 mkdir "$work/checkout"
