@@ -19,21 +19,15 @@ command -v jq >/dev/null || die "jq is missing; install it with: apt-get install
 command -v dpkg-buildflags >/dev/null || die "dpkg-buildflags is missing; install it with: apt-get install dpkg-dev"
 
 # The packaged program's flags: the release preset's options in a folder of its own, with debhelper's
-# build type None (no flags of CMake's own) and what dpkg-buildflags gives with the hardening that
+# build type None (no flags of CMake's own) and what dpkg-buildflags exports with the hardening that
 # debian/rules asks for, CPPFLAGS after CXXFLAGS as debhelper joins them, since CMake reads no
-# CPPFLAGS. Given on the command line, they replace whatever an earlier run cached.
+# CPPFLAGS. CMake takes CXXFLAGS and LDFLAGS from the environment into a cache made anew (--fresh).
 hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
 [ -n "$hardening" ] || die "debian/rules sets no DEB_BUILD_MAINT_OPTIONS"
-flags() {
-    DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --get "$1" || die "dpkg-buildflags --get $1 failed"
-}
-# One query an assignment, so that a failed one stops the script (set -e).
-cxxflags=$(flags CXXFLAGS)
-cppflags=$(flags CPPFLAGS)
-cxxflags="$cxxflags $cppflags"
-ldflags=$(flags LDFLAGS)
-cmake --preset release -B build/bench -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$cxxflags" \
-    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null || die "configuring build/bench failed"
+flags=$(DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --export=sh) || die "dpkg-buildflags failed"
+eval "$flags"
+CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake --preset release --fresh -B build/bench -DCMAKE_BUILD_TYPE=None \
+    >/dev/null || die "configuring build/bench failed"
 cmake --build build/bench --target collatz1_bench || die "building collatz1_bench failed"
 
 out=build/bench/bench
