@@ -24,7 +24,8 @@ command -v dpkg-buildflags >/dev/null || die "dpkg-buildflags is missing; instal
 # CPPFLAGS. CMake takes CXXFLAGS and LDFLAGS from the environment into a cache made anew (--fresh).
 hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
 [ -n "$hardening" ] || die "debian/rules sets no DEB_BUILD_MAINT_OPTIONS"
-flags=$(DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --export=sh) || die "dpkg-buildflags failed"
+flags=$(DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --export=sh) ||
+    die "dpkg-buildflags failed"
 eval "$flags"
 CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake --preset release --fresh -B build/bench -DCMAKE_BUILD_TYPE=None \
     >/dev/null || die "configuring build/bench failed"
