@@ -11,11 +11,10 @@
 #   RELEASE-ARCH-HOST-build.tar  the same for a cross build for HOST (-a HOST): HOST a foreign
 #                                architecture, crossbuild-essential-HOST and the build dependencies
 #                                for HOST with the profile cross, as sbuild --host resolves them
-#   RELEASE-ARCH.tar             the buildd variant alone, which autopkgtest tests in, so that a
-#                                dependency the package lacks is not hidden by a build dependency
 #   RELEASE-ARCH-minbase.tar.gz  a minbase root, which piuparts installs and removes the package
-#                                in (it reads gzip alone)
-# Without -a, the three roots of a native build; with it, the cross build's one. A root is made
+#                                in (it reads gzip alone) and autopkgtest tests it in, so that a
+#                                dependency the package lacks is not hidden by a build dependency
+# Without -a, the two roots of a native build; with it, the cross build's one. A root is made
 # when there is none, when -f asks, or, for a build root, when debian/control's build dependencies
 # or the options below are not those it was made from (RELEASE-ARCH[-HOST]-build.tar.recipe); each
 # is said. Prints nothing else. Package lists are kept in the tarballs. No root is remade for its
@@ -23,7 +22,7 @@
 # usage: scripts/clean-root.sh [-f] [-a HOST] RELEASE [ARCH]
 #   RELEASE  bookworm, trixie, sid, ...; ARCH defaults to this machine's
 #   -f       make the roots anew
-#   -a HOST  the root of a cross build for HOST, instead of a native build's three
+#   -a HOST  the root of a cross build for HOST, instead of a native build's two
 # Needs mmdebstrap, and a user namespace with subordinate IDs for a user other than root.
 set -euo pipefail
 
@@ -141,6 +140,5 @@ if [ -n "$host" ]; then
         "${build_root_options[@]}"
 else
     make_root "$release-$arch-build.tar" --variant=buildd "${build_root_options[@]}"
-    make_root "$release-$arch.tar" --variant=buildd
     make_root "$release-$arch-minbase.tar.gz" --variant=minbase
 fi

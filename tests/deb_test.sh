@@ -6,8 +6,8 @@
 # dependencies and nothing else that the build could use), the suite included, and runs on the
 # result lintian (pedantic, every tag shown, overridden and experimental ones included, the errors
 # and warnings failing, but unreleased-changes for an UNRELEASED changelog), autopkgtest
-# (debian/tests, on its unshare back end, in a root without the build dependencies) and, as root,
-# piuparts (install, remove, purge in a minbase root); a cross build (-a) runs its suite through
+# (debian/tests, on its unshare back end) and, as root, piuparts (install, remove, purge), both in
+# a minbase root, without the build dependencies; a cross build (-a) runs its suite through
 # qemu-user where the kernel does not run ARCH's programs, and lintian alone of the three, since the
 # others would install ARCH's package in a root of ARCH. Then blhc reads the log for flags the build
 # lost, and hardening-check the program for what it lacks. Besides, what no Debian tool checks,
@@ -161,7 +161,7 @@ sbuild=(sbuild --chroot-mode=unshare --chroot="$build_root" --dist="$distributio
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
 if [ "$arch" = "$build_arch" ]; then
     # autopkgtest brings its root's package lists and packages up to date first (--apt-upgrade).
-    sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --arch $arch --tarball $roots/$release-$arch.tar")
+    sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --arch $arch --tarball $roots/$release-$arch-minbase.tar.gz")
     # piuparts runs outside the root (this machine's piuparts, whatever the release): from Debian 13
     # on, debconf keeps its own folder /var/cache/debconf/tmp.ci/, which a piuparts older than the
     # release takes for a file the purge left behind. That folder alone is ignored.
