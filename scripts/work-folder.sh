@@ -6,7 +6,8 @@
 #   bounded GRACE SECONDS COMMAND...     runs COMMAND under timeout -k GRACE SECONDS, and returns
 #                                        its status (124 at the bound)
 #   copy_tree SOURCE DEST                copies the files of the git checkout SOURCE that git tracks
-#                                        or does not ignore into DEST, as a clone holds them
+#                                        or does not ignore into DEST, as they are there (a tracked
+#                                        file deleted there is left out)
 # On INT (a Ctrl-C) or TERM (a kill), the script ends with 130 or 143 once a bounded command is
 # over and the folder gone. An INT or TERM trap that the script sets instead calls
 # remove_work_folder (as dev.sh's does); the EXIT trap is this file's.
@@ -47,9 +48,11 @@ bounded() {
     return "$bounded_status"
 }
 copy_tree() {
-    copied=$(git -C "$1" ls-files --cached --others --exclude-standard) && [ -n "$copied" ] ||
+    copied=$(git -C "$1" ls-files --cached --others --exclude-standard) && [ -n "$copied" ] &&
+        deleted=$(git -C "$1" ls-files --deleted) ||
         { echo "$0: $1 is not a git checkout with files" >&2; return 1; }
-    mkdir -p "$2" && printf '%s\n' "$copied" | tar -C "$1" -cf - -T - | tar -C "$2" -xf - ||
+    mkdir -p "$2" && printf '%s\n' "$copied" | grep -vxF "$deleted" |
+        tar -C "$1" -cf - -T - | tar -C "$2" -xf - ||
         { echo "$0: cannot copy $1 to $2" >&2; return 1; }
 }
 trap 'trap "" INT TERM; remove_work_folder' EXIT

@@ -97,10 +97,12 @@ bounded 1 1 sh -c 'trap "" TERM; sleep 600 & echo $! >"$0"; wait' "$work/left" 2
 [ "$status" -eq 137 ] || die "at the bound the status was $status, not 137 (KILL)"
 ! left "$work/left" || die "at the bound, the command's child is left"
 
-# copy_tree: a tracked file and a new one, not an ignored one nor .git.
+# copy_tree: a tracked file and a new one, not an ignored one nor .git, nor a tracked file deleted
+# since (tar would fail on it).
 mkdir "$work/checkout"
 (cd "$work/checkout" && git init -q && echo ignored >.gitignore && echo a >tracked && echo b >new &&
-    echo c >ignored && git add .gitignore tracked) || die "cannot make a checkout"
+    echo c >ignored && echo d >deleted && git add .gitignore tracked deleted && rm deleted) ||
+    die "cannot make a checkout"
 copy_tree "$work/checkout" "$work/copy"
 [ "$(cd "$work/copy" && find . -type f | LC_ALL=C sort | paste -sd ' ')" = "./.gitignore ./new ./tracked" ] ||
     die "copy_tree copied: $(cd "$work/copy" && find . | paste -sd ' ')"
