@@ -1,9 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Checks that dpkg's reading of the changelog's top entry agrees with the build's: its version is
-# the given one, which CMake read from the entry's first line, and the manual page's footer
-# carries it, the page dated the day of that entry. Either file may be gzip-compressed, as
-# installed.
+# the given one, which CMake read, and the manual page's footer carries it, the page dated the UTC
+# day of that entry. Either file may be gzip-compressed, as installed.
 # usage: version_test.sh VERSION CHANGELOG MANPAGE [DPKG_PARSECHANGELOG]
 # DPKG_PARSECHANGELOG is the parser to run (default: dpkg-parsechangelog from PATH).
 set -eu
@@ -40,14 +39,11 @@ footer=$(sed -n -E 's/^\.TH +COLLATZ1 +1 +[^ ]+ +"collatz1 ([^"]*)".*/\1/p' "$wo
 [ "$footer" = "$version" ] ||
     fail "$page: .TH footer carries version '$footer', expected '$version'"
 
-# The date is the third argument of .TH, the day the entry's trailer writes, as YYYY-MM-DD: dpkg's
-# "Wed, 16 Dec 2026 00:00:00 +0000" gives 2026-12-16.
-entry_date=$("$parse" -l "$work/changelog" -S Date)
-expected=$(printf '%s\n' "$entry_date" | awk '{
-    month = index("JanFebMarAprMayJunJulAugSepOctNovDec", $3)
-    if (NF < 4 || $2 !~ /^[0-9]+$/ || month % 3 != 1) exit 1
-    printf "%s-%02d-%02d\n", $4, (month + 2) / 3, $2 }') ||
-    fail "$changelog: cannot read the top entry's date '$entry_date'"
+# The date is the third argument of .TH, the UTC day of the entry's time as YYYY-MM-DD: dpkg's
+# "Wed, 16 Dec 2026 00:00:00 +0000" gives 2026-12-16, "Wed, 16 Dec 2026 00:30:00 +0100" 2026-12-15.
+timestamp=$("$parse" -l "$work/changelog" -S Timestamp)
+expected=$(date -u -d "@$timestamp" +%Y-%m-%d) ||
+    fail "$changelog: cannot read the top entry's time '$timestamp'"
 date=$(sed -n -E 's/^\.TH +COLLATZ1 +1 +([^ ]+) .*/\1/p' "$work/page")
 [ "$date" = "$expected" ] ||
-    fail "$page: .TH date is '$date', expected '$expected', the day of the changelog's top entry"
+    fail "$page: .TH date is '$date', expected '$expected', the UTC day of the changelog's top entry"
