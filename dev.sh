@@ -43,17 +43,13 @@ ensure_packages() {
         # Without it (dpkg-dev, which build-essential brings) nothing names the others yet.
         unmet=build-essential
     else
-        # It exits 1 naming what is unmet ("Unmet" on Debian 12, "unmet" later); else it failed.
+        # It exits 1 naming what is unmet, build-essential:native among them ("Unmet" on Debian
+        # 12, "unmet" later); else it failed.
         unmet=
-        for out in "$(dpkg-checkbuilddeps -d build-essential:native 2>&1)" \
-            "$(dpkg-checkbuilddeps "${options[@]}" 2>&1)"; do
-            case $out in
-            '') ;;
-            *[Uu]'nmet build dependencies: '*) unmet="$unmet ${out#*nmet build dependencies: }" ;;
-            *) die "dpkg-checkbuilddeps failed: $out" ;;
-            esac
-        done
-        unmet=${unmet# }
+        out=$(dpkg-checkbuilddeps "${options[@]}" 2>&1) || case $out in
+        *[Uu]'nmet build dependencies: '*) unmet=${out#*nmet build dependencies: } ;;
+        *) die "dpkg-checkbuilddeps failed: $out" ;;
+        esac
     fi
     [ -n "$unmet" ] || return 0
     local install="apt-get build-dep${options[*]:+ ${options[*]}} ./"
