@@ -4,8 +4,8 @@
 # path that names no file counts as missing. Where COLLATZ1_REQUIRE_TOOLS is on (the dev preset
 # and those built on it), each missing tool is a configure error naming its Debian package, and
 # the configure step fails once every tool has been looked for; elsewhere (a plain build, the
-# program and release presets) the tests that call it are registered disabled, which CTest lists
-# as not run and does not fail.
+# release preset) the tests that call it are registered disabled, which CTest lists as not run
+# and does not fail.
 option(COLLATZ1_REQUIRE_TOOLS "Fail configuring on a missing tool; else disable its tests" OFF)
 
 # collatz1_find_tool(VAR PROGRAM PACKAGE [find_program's options...])
