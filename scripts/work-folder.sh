@@ -55,6 +55,10 @@ copy_tree() {
         tar -C "$1" -cf - -T - | tar -C "$2" -xf - ||
         { echo "$0: cannot copy $1 to $2" >&2; return 1; }
 }
+free_subids() {
+    cat "$@" 2>/dev/null | awk -F: '$2 + $3 > top { top = $2 + $3 }
+        END { top = top > 100000 ? top : 100000; print top "-" top + 65535 }'
+}
 trap 'trap "" INT TERM; remove_work_folder' EXIT
 trap 'remove_work_folder; exit 130' INT
 trap 'remove_work_folder; exit 143' TERM

@@ -58,6 +58,8 @@ for tool in sbuild mmdebstrap autopkgtest piuparts blhc arch-test newuidmap dpkg
         fail "$tool is missing; install it with: apt-get install sbuild mmdebstrap autopkgtest piuparts blhc arch-test uidmap dpkg-dev binutils devscripts"
 done
 dpkg-architecture -a"$arch" >/dev/null 2>&1 || fail "dpkg does not know the architecture '$arch'"
+# shellcheck source=scripts/work-folder.sh
+. "$source/scripts/work-folder.sh"
 
 # sbuild, autopkgtest and mmdebstrap make their roots in a user namespace mapped to the user's
 # subordinate IDs. The kernel makes no user namespace for a process whose root is not its mount
@@ -68,16 +70,11 @@ if ischroot; then
     exit 77
 fi
 if ! error=$(timeout -k 5 60 unshare --map-auto --map-root-user true 2>&1); then
-    # A range above every one given yet, which useradd (giving each new user the next free one) then
-    # passes by too.
-    first=$(cat /etc/subuid /etc/subgid 2>/dev/null |
-        awk -F: '$2 + $3 > top { top = $2 + $3 } END { print (top > 100000 ? top : 100000) }')
-    echo "deb_test: cannot run here: $(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range of 65536 IDs in /etc/subuid and /etc/subgid that no other user has, for example (as root) usermod --add-subuids $first-$((first + 65535)) --add-subgids $first-$((first + 65535)) $(id -un), and allow user namespaces" >&2
+    range=$(free_subids /etc/subuid /etc/subgid)
+    echo "deb_test: cannot run here: $(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range of 65536 IDs in /etc/subuid and /etc/subgid that no other user has, for example (as root) usermod --add-subuids $range --add-subgids $range $(id -un), and allow user namespaces" >&2
     exit 77
 fi
 
-# shellcheck source=scripts/work-folder.sh
-. "$source/scripts/work-folder.sh"
 # What piuparts mounted under the folder is unmounted first, should it be stopped; files that a
 # namespace wrote there as another of its IDs are removed in a namespace with those IDs.
 unmount_and_remove() {

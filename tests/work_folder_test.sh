@@ -6,7 +6,7 @@
 # of it runs, or a bounded command; the script then ends with 0, 1, 130 or 143, and nothing of its
 # group is left, nor of the bounded command's. A bounded command's status comes out as it is; at
 # the bound, a command that ignores TERM is killed with all it started. copy_tree copies what git
-# tracks or does not ignore.
+# tracks or does not ignore; free_subids names a range past every one given.
 # usage: work_folder_test.sh SOURCE_DIR
 set -euo pipefail
 
@@ -106,3 +106,12 @@ mkdir "$work/checkout"
 copy_tree "$work/checkout" "$work/copy"
 [ "$(cd "$work/copy" && find . -type f | LC_ALL=C sort | paste -sd ' ')" = "./.gitignore ./new ./tracked" ] ||
     die "copy_tree copied: $(cd "$work/copy" && find . | paste -sd ' ')"
+
+# free_subids: past the highest end of a range in either file (here 300000 + 65536), whichever
+# user it is given to; past 100000 when no file gives any, or none is there.
+printf '%s\n' 'alice:100000:65536' 'bob:300000:65536' >"$work/subuid"
+printf '%s\n' 'alice:100000:65536' 'carol:165536:65536' >"$work/subgid"
+[ "$(free_subids "$work/subuid" "$work/subgid")" = 365536-431071 ] &&
+    [ "$(free_subids "$work/subgid")" = 231072-296607 ] &&
+    [ "$(free_subids "$work/none")" = 100000-165535 ] ||
+    die "free_subids gave $(free_subids "$work/subuid" "$work/subgid"), $(free_subids "$work/subgid") and $(free_subids "$work/none")"
