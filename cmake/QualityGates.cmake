@@ -109,29 +109,10 @@ function(collatz1_quality_tests)
     collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
       COMMAND ${COLLATZ1_CLANG_FORMAT} --dry-run --Werror ${sources})
 
-    # Every file of the tree, as git lists it, but LICENSE and those below names MIT in its first
-    # two lines (its SPDX line, after the shebang in scripts; debian/copyright by its "Files: *",
-    # read as DEP-5), and LICENSE, read whole, is the MIT text. licensecheck leaves out, silently,
-    # a file it cannot read: its report must name every file. Left out, having no SPDX line:
-    set(no_spdx_line
-      CMakePresets.json # JSON has no comments
-      debian/changelog debian/source/format # dpkg's formats have none
-      # Markdown and SVG take one in <!-- -->, which these do not carry: the pictures are gnuplot's
-      # output, redrawn whole by doc/trajectory.sh and bench/plot.sh; the documents have none yet.
-      doc/trajectory.svg bench/collatz1_bench.svg README.md CONTRIBUTING.md bench/README.md)
-    collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK COMMAND bash -c [=[
-      set -euf -o pipefail; IFS=$'\n'; licensecheck=$1; shift
-      files=$(git ls-files --cached --others --exclude-standard |
-        grep -vxF "$(printf '%s\n' LICENSE "$@"; git ls-files --deleted)")
-      diff -u --label expected --label licensecheck <(printf '%s\tMIT\n' LICENSE $files | sort) <({
-          "$licensecheck" --machine --shortname-scheme=spdx --check '.*' --ignore '^$' --lines 2 \
-            -- $files
-          "$licensecheck" --machine --shortname-scheme=spdx --lines 0 -- LICENSE
-        } | sort) || { echo "the files marked + lack their SPDX line (MIT)" >&2; exit 1; }
-      echo "licensecheck: MIT in $(printf '%s\n' LICENSE $files | wc -l) files"
-      ]=] license ${COLLATZ1_LICENSECHECK} ${no_spdx_line})
-    set_tests_properties(static.license PROPERTIES WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-                                                   ENVIRONMENT LC_ALL=C)
+    # Every file of the tree as git lists it, hence run in the source tree.
+    collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/license_test.sh ${COLLATZ1_LICENSECHECK})
+    set_tests_properties(static.license PROPERTIES WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   endif()
 
   if(COLLATZ1_COVERAGE)
