@@ -16,11 +16,12 @@
 #                                dependency the package lacks is not hidden by a build dependency
 # Without -a, the two roots of a native build; with it, the cross build's one. A root is made
 # when there is none, when -f asks, or, for a build root, when debian/control's build dependencies
-# or the options below are not those it was made from (RELEASE-ARCH[-HOST]-build.tar.recipe); each
-# is said. Prints nothing else. Package lists are kept in the tarballs. No root is remade for its
-# age: sbuild, autopkgtest (--apt-upgrade) and piuparts bring theirs up to date before each use.
+# or the options below are not those it was made from (RELEASE-ARCH[-HOST]-build.tar.recipe), which
+# is said on standard error. Prints each root's tarball, in the order above, made or found, so that
+# its callers look for none themselves. Package lists are kept in the tarballs. No root is remade
+# for its age: sbuild, autopkgtest (--apt-upgrade) and piuparts bring theirs up to date before use.
 # usage: scripts/clean-root.sh [-f] [-a HOST] RELEASE [ARCH]
-#   RELEASE  bookworm, trixie, sid, ...; ARCH defaults to this machine's
+#   RELEASE  a Debian release (bookworm, sid, ...); ARCH defaults to this machine's
 #   -f       make the roots anew
 #   -a HOST  the root of a cross build for HOST, instead of a native build's two
 # Needs mmdebstrap, and a user namespace with subordinate IDs for a user other than root.
@@ -94,9 +95,10 @@ make_root() {
     elif [[ $name == *-build.tar ]] && [ "$(cat "$tarball.recipe" 2>/dev/null)" != "$recipe" ]; then
         why="made from other build dependencies or options"
     else
+        echo "$tarball"
         return 0
     fi
-    echo "clean-root: making $tarball ($why)"
+    echo "clean-root: making $tarball ($why)" >&2
     rm -f "$tarball.recipe"
     # Bounded with all it starts, in a process group of its own (mmdebstrap sends HUP to its whole
     # group when it fails to write the tarball); stopped, it removes the root it was making, and is
@@ -104,17 +106,17 @@ make_root() {
     # In a user namespace (unshare) whoever runs it, root too: the namespace takes its mounts along,
     # however it ends.
     bounded 120 3600 env TMPDIR="$work" mmdebstrap --quiet --mode=unshare --skip=cleanup/apt/lists --architectures="$arch${host:+,$host}" \
-        "${aptopt[@]}" "$@" "$release" "$work/$name" || die "mmdebstrap $* $release failed"
+        "${aptopt[@]}" "$@" "$release" "$work/$name" >&2 || die "mmdebstrap $* $release failed"
     chmod 644 "$work/$name" && mv -f "$work/$name" "$tarball" || die "cannot move the root to $tarball"
     [[ $name != *-build.tar ]] || printf '%s\n' "$recipe" >"$tarball.recipe" || die "cannot write $tarball.recipe"
+    echo "$tarball"
 }
 
-# The build dependencies, installed by apt as sbuild's resolver installs them (for HOST with the
-# profile cross, as sbuild --host resolves them); lintian's packages left in apt's cache, which the
-# cleanup of the cache (skipped) would remove. A build root is unpacked, filled and removed for
-# every build, and then thrown away: dpkg writes without syncing (force-unsafe-io), and leaves out
-# the documentation, manual pages and translations of the packages it installs, which neither the
-# build nor lintian reads (lintian reads the package's own), but it would unpack and remove.
+# lintian's packages stay in apt's cache, which its cleanup (skipped) would empty. A build root is
+# unpacked, filled and removed for every build, and then thrown away: dpkg writes without syncing
+# (force-unsafe-io), and leaves out the documentation, manual pages and translations of the
+# packages it installs, which neither the build nor lintian reads (lintian reads the package's
+# own), but it would unpack and remove.
 # sbuild drops :native from a native build's dependencies (where gnuplot-nox:native would take
 # gnuplot-qt, which provides gnuplot-nox), and installs fakeroot besides. man-db's index, which
 # nothing reads there, is not rebuilt after each install (no /var/lib/man-db/auto-update).

@@ -55,7 +55,7 @@ source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tr
 [ -n "$release" ] || fail "cannot tell this machine's release from /etc/os-release; name it with -r"
 for tool in sbuild mmdebstrap autopkgtest piuparts blhc arch-test newuidmap dpkg-source dpkg-parsechangelog readelf hardening-check; do
     command -v "$tool" >/dev/null ||
-        fail "$tool is missing; install it with: apt-get install sbuild mmdebstrap autopkgtest piuparts blhc arch-test uidmap dpkg-dev binutils devscripts"
+        fail "$tool is missing; install the gate's packages as root with: apt-get build-dep -P pkg.collatz1.gate $source"
 done
 dpkg-architecture -a"$arch" >/dev/null 2>&1 || fail "dpkg does not know the architecture '$arch'"
 # shellcheck source=scripts/work-folder.sh
@@ -103,15 +103,14 @@ version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
 distribution=$(dpkg-parsechangelog -l "$source/debian/changelog" -SDistribution)
 # The roots are the build machine's architecture's, also for a cross build, as on Debian's build
 # machines; each tool is given its tarball by name (autopkgtest's unshare back end looks for its
-# own in /sbuild when XDG_CACHE_HOME is set).
-roots=${XDG_CACHE_HOME:-$HOME/.cache}/sbuild
+# own in /sbuild when XDG_CACHE_HOME is set): the build root's first, then the minbase one.
 if [ "$arch" = "$build_arch" ]; then
-    "$source/scripts/clean-root.sh" "$release" "$build_arch" || exit 1 # it said why
-    build_root=$roots/$release-$build_arch-build.tar
+    roots=$("$source/scripts/clean-root.sh" "$release" "$build_arch") || exit 1 # it said why
 else
-    "$source/scripts/clean-root.sh" -a "$arch" "$release" "$build_arch" || exit 1
-    build_root=$roots/$release-$build_arch-$arch-build.tar
+    roots=$("$source/scripts/clean-root.sh" -a "$arch" "$release" "$build_arch") || exit 1
 fi
+build_root=$(sed -n 1p <<<"$roots")
+minbase_root=$(sed -n 2p <<<"$roots")
 
 # The source package, from the tree's own files as a clone or tarball holds them: from the tree
 # itself, it would carry its build folders.
@@ -152,18 +151,18 @@ if [ "$distribution" = UNRELEASED ]; then
 fi
 sbuild=(sbuild --chroot-mode=unshare --chroot="$build_root" --dist="$distribution"
     --no-clean-source --build-dir="$work/out" --run-lintian --lintian-opts="$lintian")
-# The build and its suite (dh_auto_test hands the count on to ctest) on every CPU, with what the
+# The build and its suite (debian/rules hands the count on to ctest) on every CPU, with what the
 # caller asks for besides. For a cross build, a DEB_BUILD_OPTIONS that is set also keeps the suite
 # in: sbuild leaves it out (nocheck) only when the variable is unset.
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
 if [ "$arch" = "$build_arch" ]; then
     # autopkgtest brings its root's package lists and packages up to date first (--apt-upgrade).
-    sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --arch $arch --tarball $roots/$release-$arch-minbase.tar.gz")
+    sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --arch $arch --tarball $minbase_root")
     # piuparts runs outside the root (this machine's piuparts, whatever the release): from Debian 13
     # on, debconf keeps its own folder /var/cache/debconf/tmp.ci/, which a piuparts older than the
     # release takes for a file the purge left behind. That folder alone is ignored.
     [ "$piuparts" = no ] || sbuild+=(--run-piuparts
-        --piuparts-opts="--no-eatmydata --ignore=/var/cache/debconf/tmp.ci/ -d $release -b $roots/$release-$arch-minbase.tar.gz")
+        --piuparts-opts="--no-eatmydata --ignore=/var/cache/debconf/tmp.ci/ -d $release -b $minbase_root")
     echo "deb_test: sbuild in a clean $release root, with lintian, autopkgtest$([ "$piuparts" = no ] || echo " and piuparts")"
 else
     sbuild+=(--host="$arch" --profiles=cross)
