@@ -28,9 +28,8 @@ if(COLLATZ1_COVERAGE)
   target_link_options(collatz1_instrumentation INTERFACE --coverage)
 endif()
 
-# clang-tidy runs beside the compiler on every C++ file the build compiles, headers of bench/ and
-# tests/ included (HeaderFilterRegex), and fails the build on a finding (WarningsAsErrors in
-# .clang-tidy). Set here, before any target exists, since each target takes it when created.
+# clang-tidy (.clang-tidy) runs beside the compiler on every C++ file the build compiles. Set here,
+# before any target exists, since each target takes it when created.
 if(COLLATZ1_STATIC_CHECKS)
   collatz1_find_tool(COLLATZ1_CLANG_TIDY clang-tidy clang-tidy)
   if(EXISTS "${COLLATZ1_CLANG_TIDY}")
@@ -40,8 +39,8 @@ endif()
 
 # gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr's
 # exclude-throw-branches cannot drop and counts as missed branches (30 of 32 on Debian 12). The
-# program throws nothing and calls only C functions, so gcc builds its copies, and the benchmark's
-# naive search, without exceptions under coverage; clang's gcov labels those edges.
+# program throws nothing and calls only C functions, so gcc builds it, its copy and the benchmark's
+# naive search without exceptions under coverage; clang's gcov labels those edges.
 function(collatz1_program_object target)
   if(COLLATZ1_COVERAGE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -fno-exceptions)
