@@ -7,7 +7,7 @@
 # What a command needs is debian/control's build dependencies under its build profiles. Run as
 # root, a command installs what is missing with apt-get build-dep; run as another user, it names
 # the missing packages and stops. The compiler is CMake's default, or the one CXX names
-# (CXX=clang++ ./dev.sh test); the clean roots build with Debian's default, as Debian's machines do.
+# (CXX=clang++ ./dev.sh test).
 set -euo pipefail
 
 # The Debian releases the package is built and checked in, and the architectures it is

@@ -18,10 +18,9 @@ command -v jq >/dev/null || die "jq is missing; install it with: apt-get install
 
 command -v dpkg-buildflags >/dev/null || die "dpkg-buildflags is missing; install it with: apt-get install dpkg-dev"
 
-# The packaged program's flags: the release preset's options in a folder of its own, with debhelper's
-# build type None (no flags of CMake's own) and what dpkg-buildflags exports with the hardening that
-# debian/rules asks for, CPPFLAGS after CXXFLAGS as debhelper joins them, since CMake reads no
-# CPPFLAGS. CMake takes CXXFLAGS and LDFLAGS from the environment into a cache made anew (--fresh).
+# The packaged program's flags, as debhelper gives them: build type None (no flags of CMake's own),
+# dpkg-buildflags with debian/rules' hardening, CPPFLAGS joined to CXXFLAGS since CMake reads no
+# CPPFLAGS; --fresh, since CMake reads CXXFLAGS and LDFLAGS from the environment into a new cache.
 hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
 [ -n "$hardening" ] || die "debian/rules sets no DEB_BUILD_MAINT_OPTIONS"
 flags=$(DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --export=sh) ||

@@ -17,8 +17,6 @@ script=$2
 picture=$3
 shift 3
 
-# The picture is drawn in a folder of its own beside its place and moved over it only once
-# complete: a failed or cut short drawing leaves the one there as it was.
 # shellcheck source=scripts/work-folder.sh
 . "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 make_work_folder -p "$(dirname "$picture")" .draw.XXXXXX

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Walks the README's Quick start as a newcomer would, in a fresh minbase Debian root.
 # usage: scripts/try-quickstart.sh [--gate] RELEASE
-#   RELEASE  the Debian release of the root: bookworm, trixie or sid
+#   RELEASE  the Debian release of the root, one of dev.sh's releases
 #   --gate   walk ./dev.sh gate too, after run and test
 # The root is mmdebstrap's (in namespaces of its own, removed however the run ends), holding a clone
 # of this tree's HEAD. Each command there must first stop a user without root, naming packages the

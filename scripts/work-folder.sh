@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Sourced, by bash or dash, by a script that needs a temporary folder or runs a long tool:
+# What the tree's scripts share, sourced by bash or dash:
 #   make_work_folder [MKTEMP_OPTION...]  sets work to a new folder (mktemp -d), gone however the
 #                                        script ends; a function named in work_cleanup, if any, is
 #                                        called with the folder first (to unmount, say)

@@ -16,7 +16,7 @@ source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tr
 [ -f "$source/debian/control" ] || fail "$source holds no debian/control"
 for tool in dpkg-source dpkg-parsechangelog reprotest diffoscope disorderfs faketime findmnt; do
     command -v "$tool" >/dev/null ||
-        fail "$tool is missing; install it with: apt-get install dpkg-dev reprotest diffoscope-minimal disorderfs faketime"
+        fail "$tool is missing; install the gate's packages as root with: apt-get build-dep -P pkg.collatz1.gate $source"
 done
 # reprotest removes its folders and unmounts its disorderfs when its builds end, but not when a
 # signal stops it (a live disorderfs mount stays behind): it runs bounded with all it starts, with
