@@ -13,8 +13,8 @@
 # lost, and hardening-check the program for what it lacks. Besides, what no Debian tool checks,
 # since only this package knows it: that each .deb holds exactly its files (lintian judges the files
 # a package has, not the ones it lacks), that the -dbgsym's file is the program's build-id, that
-# Depends names GMP's library, one version in the changelog and the page, and no test of the suite
-# left out by a missing build dependency.
+# Depends names GMP's library, one version in the changelog and the page. A tool of the suite that
+# debian/control fails to bring into the root stops the build's configure step (debian/rules).
 # usage: deb_test.sh [-a ARCH] [-r RELEASE] [SOURCE_DIR]
 #   -a ARCH     cross-build for ARCH (default: this machine's architecture, natively)
 #   -r RELEASE  the Debian release of the clean root (default: this machine's)
@@ -222,10 +222,6 @@ if [ "$status" -ne 0 ] || [[ ! $(summary Lintian) =~ ^(pass|info)$ ]] ||
     tail -n 80 "$log" >&2
     fail "the build or one of its checks failed (the log's end above)"
 fi
-# Every test ran: in the clean root, a tool that only the host has would leave its test disabled.
-! grep -E '\(Disabled\)|Not Run' "$log" ||
-    fail "the suite left tests out in the clean root: a build dependency is missing from debian/control"
-echo "deb_test: no test of the suite left out"
 
 # The flags the build lost on the way, by the compile and link lines of the log.
 blhc --debian --all "$log" || fail "blhc finds compiler or linker flags missing from the build (above)"
