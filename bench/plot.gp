@@ -37,6 +37,21 @@ file(s) = data . "/" . s . ".tsv"
 # file name of an empty loop once all the same, and would warn that there is no such file.
 lines = ARG4
 marks = ARG5
+
+# A run of a single size (bench/run.sh --benchmark_filter=builtin) spans no range, which gnuplot
+# widens with a warning: such an axis spans a factor of 10 each way instead, a power of 10 in it.
+xmin = ymin = 1e308
+xmax = ymax = 0
+do for [s in lines . " " . marks] {
+    stats file(s) using 1 nooutput
+    xmin = STATS_min < xmin ? STATS_min : xmin
+    xmax = STATS_max > xmax ? STATS_max : xmax
+    stats file(s) using 2 nooutput
+    ymin = STATS_min < ymin ? STATS_min : ymin
+    ymax = STATS_max > ymax ? STATS_max : ymax
+}
+if (xmin == xmax) { set xrange [xmin / 10 : xmax * 10] }
+if (ymin == ymax) { set yrange [ymin / 10 : ymax * 10] }
 draw_lines = 'for [i = 1:words(lines)] file(word(lines, i)) using 1:2' \
     . ' with linespoints lw 2 ps 1.2 lc rgb colour(word(lines, i)) pt mark(word(lines, i))' \
     . ' title label(word(lines, i))'

@@ -1,7 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Draws a brief benchmark run's results with bench/plot.sh into a temporary file and checks the
-# picture: the axes' labels, and a curve of the 2^k - 1 family for each routine, one mark a size.
+# picture: the axes' labels, and a curve of the 2^k - 1 family for each routine, one mark a size;
+# then the built-in start alone, one size, which spans no range on either axis.
 # usage: plot_test.sh GNUPLOT JQ RESULTS.json
 set -euo pipefail
 
@@ -39,4 +40,14 @@ for routine in collatz naive; do
         END { print marks + 0 }' "$picture")
     [ "$marks" -ge "$sizes" ] ||
         die "the curve of $routine on 2^k - 1 has $marks marks for $sizes sizes"
+done
+
+# A run of one size (bench/run.sh --benchmark_filter=builtin), of each routine and of one alone.
+for name in '/builtin' 'collatz/builtin'; do
+    "$jq" --arg name "$name" '.benchmarks |= map(select(.run_name | endswith($name)))' "$results" \
+        >"$work/one.json" || die "jq cannot filter $results"
+    GNUPLOT=$1 JQ=$jq "$(dirname "${BASH_SOURCE[0]}")/plot.sh" "$work/one.json" "$work/one.svg" ||
+        die "a run of the starts named *$name alone is not drawn"
+    grep -qF '<title>collatz, built-in start</title>' "$work/one.svg" ||
+        die "the picture of the starts named *$name alone lacks collatz's mark"
 done
