@@ -44,6 +44,7 @@ done
 
 # A run of one size (bench/run.sh --benchmark_filter=builtin), of each routine and of one alone.
 for name in '/builtin' 'collatz/builtin'; do
+    # shellcheck disable=SC2016 # $name is jq's
     "$jq" --arg name "$name" '.benchmarks |= map(select(.run_name | endswith($name)))' "$results" \
         >"$work/one.json" || die "jq cannot filter $results"
     GNUPLOT=$1 JQ=$jq "$(dirname "${BASH_SOURCE[0]}")/plot.sh" "$work/one.json" "$work/one.svg" ||

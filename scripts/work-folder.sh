@@ -8,6 +8,9 @@
 #   copy_tree SOURCE DEST                copies the files of the git checkout SOURCE that git tracks
 #                                        or does not ignore into DEST, as they are there (a tracked
 #                                        file deleted there is left out)
+#   free_subids FILE...                  prints a range of 65536 subordinate IDs past every range
+#                                        that the files (/etc/subuid, /etc/subgid) give, which
+#                                        useradd, giving each new user the next free one, passes by
 # On INT (a Ctrl-C) or TERM (a kill), the script ends with 130 or 143 once a bounded command is
 # over and the folder gone. An INT or TERM trap that the script sets instead calls
 # remove_work_folder (as dev.sh's does); the EXIT trap is this file's.
@@ -56,8 +59,10 @@ copy_tree() {
         { echo "$0: cannot copy $1 to $2" >&2; return 1; }
 }
 free_subids() {
-    cat "$@" 2>/dev/null | awk -F: '$2 + $3 > top { top = $2 + $3 }
-        END { top = top > 100000 ? top : 100000; print top "-" top + 65535 }'
+    # A file that is not there gives no range; mawk prints a number past 2^31 in e-notation
+    # unless told the format.
+    { cat "$@" 2>/dev/null || :; } | awk -F: '$2 + $3 > top { top = $2 + $3 }
+        END { top = top > 100000 ? top : 100000; printf "%.0f-%.0f\n", top, top + 65535 }'
 }
 trap 'trap "" INT TERM; remove_work_folder' EXIT
 trap 'remove_work_folder; exit 130' INT

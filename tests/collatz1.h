@@ -6,12 +6,10 @@
 #include <gmp.h>
 
 // What it leaves in n and r is said at its definition. collatz1.cpp keeps no
-// header of its own, but the copies of it that the tests and the benchmark
-// call are compiled with this declaration in view (-include, see
-// collatz1_declared_search): were the return type to stray from the
-// definition's, they would fail to compile; were a parameter type to stray,
-// this would name another C++ function, which no program that calls it
-// could link.
+// header of its own, but the copy of it that the tests and the benchmark call
+// is compiled with this declaration in view (CMakeLists.txt): were a
+// parameter type to stray, this would name another C++ function, which no
+// program that calls it could link.
 void collatz(__mpz_struct *n, __mpz_struct *r);
 
 #endif

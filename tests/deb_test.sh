@@ -13,8 +13,7 @@
 # lost, and hardening-check the program for what it lacks. Besides, what no Debian tool checks,
 # since only this package knows it: that each .deb holds exactly its files (lintian judges the files
 # a package has, not the ones it lacks), that the -dbgsym's file is the program's build-id, that
-# Depends names GMP's library, one version in the changelog and the page. A tool of the suite that
-# debian/control fails to bring into the root stops the build's configure step (debian/rules).
+# Depends names GMP's library, one version in the changelog and the page.
 # usage: deb_test.sh [-a ARCH] [-r RELEASE] [SOURCE_DIR]
 #   -a ARCH     cross-build for ARCH (default: this machine's architecture, natively)
 #   -r RELEASE  the Debian release of the clean root (default: this machine's)

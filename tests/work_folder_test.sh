@@ -107,11 +107,19 @@ copy_tree "$work/checkout" "$work/copy"
 [ "$(cd "$work/copy" && find . -type f | LC_ALL=C sort | paste -sd ' ')" = "./.gitignore ./new ./tracked" ] ||
     die "copy_tree copied: $(cd "$work/copy" && find . | paste -sd ' ')"
 
-# free_subids: past the highest end of a range in either file (here 300000 + 65536), whichever
-# user it is given to; past 100000 when no file gives any, or none is there.
+# free_subids, as its callers run it, under set -e and pipefail: past the highest end of a range
+# in either file (here 300000 + 65536), whichever user it is given to; past 100000 when no file
+# gives any, or none is there; in digits past 2^31.
 printf '%s\n' 'alice:100000:65536' 'bob:300000:65536' >"$work/subuid"
 printf '%s\n' 'alice:100000:65536' 'carol:165536:65536' >"$work/subgid"
-[ "$(free_subids "$work/subuid" "$work/subgid")" = 365536-431071 ] &&
-    [ "$(free_subids "$work/subgid")" = 231072-296607 ] &&
-    [ "$(free_subids "$work/none")" = 100000-165535 ] ||
-    die "free_subids gave $(free_subids "$work/subuid" "$work/subgid"), $(free_subids "$work/subgid") and $(free_subids "$work/none")"
+printf '%s\n' 'dave:3000000000:65536' >"$work/high"
+subids() {
+    local expected=$1 got
+    shift
+    got=$(free_subids "$@") && [ "$got" = "$expected" ] ||
+        die "free_subids $* gave '${got:-}' (or failed), not $expected"
+}
+subids 365536-431071 "$work/subuid" "$work/subgid"
+subids 231072-296607 "$work/subgid"
+subids 100000-165535 "$work/none"
+subids 3000065536-3000131071 "$work/high"
