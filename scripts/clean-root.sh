@@ -59,11 +59,6 @@ deps=$(perl -MDpkg::Control::Info -MDpkg::Deps -e '
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/sbuild
 mkdir -p "$cache" || die "cannot make $cache"
 
-# A snapshot mirror serves unstable's Release file past its Valid-Until date, and apt then refuses
-# the whole suite: that root alone, and the apt inside it, accept it.
-aptopt=()
-[[ ! $release =~ ^(sid|unstable)$ ]] || aptopt=(--aptopt='Acquire::Check-Valid-Until "false"')
-
 # One maker at a time per machine, user and set of roots: a second run waits for the first's.
 lock=$cache/.collatz1-$release-$arch${host:+-$host}.lock
 exec 9>>"$lock" || die "cannot open $lock"
@@ -75,6 +70,7 @@ flock 9 || die "cannot lock $lock"
 # shellcheck source=scripts/work-folder.sh
 . "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 make_work_folder -p "$cache" .partial.XXXXXX
+aptopt=$(valid_until "$release")
 # mmdebstrap unpacks each root in it too (TMPDIR), as the namespace's root, mapped to a subordinate
 # ID, which must reach it; what it leaves when stopped goes with the folder.
 chmod 755 "$work" || die "cannot open $work to the subordinate IDs"
@@ -106,7 +102,7 @@ make_root() {
     # In a user namespace (unshare) whoever runs it, root too: the namespace takes its mounts along,
     # however it ends.
     bounded 120 3600 env TMPDIR="$work" mmdebstrap --quiet --mode=unshare --skip=cleanup/apt/lists --architectures="$arch${host:+,$host}" \
-        "${aptopt[@]}" "$@" "$release" "$work/$name" >&2 || die "mmdebstrap $* $release failed"
+        ${aptopt:+"$aptopt"} "$@" "$release" "$work/$name" >&2 || die "mmdebstrap $* $release failed"
     chmod 644 "$work/$name" && mv -f "$work/$name" "$tarball" || die "cannot move the root to $tarball"
     [[ $name != *-build.tar ]] || printf '%s\n' "$recipe" >"$tarball.recipe" || die "cannot write $tarball.recipe"
     echo "$tarball"

@@ -83,15 +83,13 @@ WALK_LOGS=$(mktemp -d -p "${TMPDIR:-/var/tmp}" "try-quickstart-$1.XXXXXX") ||
 chmod 755 "$WALK_LOGS"
 # shellcheck source=scripts/work-folder.sh
 . "$(dirname "$WALK_SELF")/work-folder.sh"
-# A snapshot mirror serves unstable's Release file past its Valid-Until date, which apt refuses.
-aptopt=()
-[[ ! $1 =~ ^(sid|unstable)$ ]] || aptopt=(--aptopt='Acquire::Check-Valid-Until "false"')
+aptopt=$(valid_until "$1")
 
 echo "== $1: the Quick start of $(git -C "$WALK_TREE" log -1 --format='%h %s' | cut -c 1-50)"
 echo "   logs in $WALK_LOGS"
 status=0
 # shellcheck disable=SC2016 # $1 is the hook's own: the root
-bounded 120 7200 mmdebstrap --mode=unshare --variant=minbase "${aptopt[@]}" \
+bounded 120 7200 mmdebstrap --mode=unshare --variant=minbase ${aptopt:+"$aptopt"} \
     --customize-hook='"$WALK_SELF" --walk "$1"' "$1" /dev/null \
     </dev/null 3>&1 4>&2 >"$WALK_LOGS/mmdebstrap.log" 2>&1 || status=$?
 [ ! -s "$WALK_LOGS/failed" ] || die "$1: $(cat "$WALK_LOGS/failed")"

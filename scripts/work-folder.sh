@@ -11,6 +11,8 @@
 #   free_subids FILE...                  prints a range of 65536 subordinate IDs past every range
 #                                        that the files (/etc/subuid, /etc/subgid) give, which
 #                                        useradd, giving each new user the next free one, passes by
+#   valid_until RELEASE                  prints the option mmdebstrap needs to make a root of
+#                                        RELEASE, if any
 # On INT (a Ctrl-C) or TERM (a kill), the script ends with 130 or 143 once a bounded command is
 # over and the folder gone. An INT or TERM trap that the script sets instead calls
 # remove_work_folder (as dev.sh's does); the EXIT trap is this file's.
@@ -63,6 +65,11 @@ free_subids() {
     # unless told the format.
     { cat "$@" 2>/dev/null || :; } | awk -F: '$2 + $3 > top { top = $2 + $3 }
         END { top = top > 100000 ? top : 100000; printf "%.0f-%.0f\n", top, top + 65535 }'
+}
+valid_until() {
+    # A snapshot mirror serves unstable's Release file past its Valid-Until date, and apt then
+    # refuses the whole suite: that root alone, and the apt inside it, accept it.
+    case $1 in sid | unstable) echo '--aptopt=Acquire::Check-Valid-Until "false"' ;; esac
 }
 trap 'trap "" INT TERM; remove_work_folder' EXIT
 trap 'remove_work_folder; exit 130' INT

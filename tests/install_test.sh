@@ -3,10 +3,8 @@
 # Installs a build into a throwaway prefix with "cmake --install" and checks that exactly the
 # program and its manual page land there, and that the installed program writes its report.
 # usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
-# COMPONENT is the install rules' component: installing it alone makes cmake record the files in
-# install_manifest_COMPONENT.txt, so that the build's install_manifest.txt, which a user's own
-# "cmake --install" wrote and relies on to uninstall, is left as it is. The manual page is the one
-# the build configured, BUILD_DIR/doc/collatz1.1; SOURCE_DIR is taken, not read, so that both
+# COMPONENT is the install rules' component, installed alone (the top CMakeLists.txt says why).
+# The manual page is the one the build configured, BUILD_DIR/doc/collatz1.1; SOURCE_DIR is taken, not read, so that both
 # install tests share one argument list.
 set -eu
 

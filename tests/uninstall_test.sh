@@ -4,9 +4,8 @@
 # prefixes that already hold other files, and checks that each run leaves each exactly as it was
 # before the install.
 # usage: uninstall_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
-# COMPONENT is the install rules' component: installing it alone makes cmake record the files in
-# install_manifest_COMPONENT.txt, so that the build's install_manifest.txt is left as it is. The
-# recipe runs in a folder of its own, with HOME in the throwaway folder: it reaches no user's file.
+# COMPONENT is the install rules' component, installed alone (the top CMakeLists.txt says why).
+# The recipe runs in a folder of its own, with HOME in the throwaway folder: it reaches no user's file.
 set -euo pipefail
 
 die() {
