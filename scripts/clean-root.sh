@@ -101,8 +101,9 @@ make_root() {
     # given two minutes for that.
     # In a user namespace (unshare) whoever runs it, root too: the namespace takes its mounts along,
     # however it ends.
-    bounded 120 3600 env TMPDIR="$work" mmdebstrap --quiet --mode=unshare --skip=cleanup/apt/lists --architectures="$arch${host:+,$host}" \
-        ${aptopt:+"$aptopt"} "$@" "$release" "$work/$name" >&2 || die "mmdebstrap $* $release failed"
+    bounded 120 3600 env TMPDIR="$work" mmdebstrap --quiet --mode=unshare --skip=cleanup/apt/lists \
+        --architectures="$arch${host:+,$host}" ${aptopt:+"$aptopt"} "$@" "$release" "$work/$name" >&2 ||
+        die "mmdebstrap $* $release failed"
     chmod 644 "$work/$name" && mv -f "$work/$name" "$tarball" || die "cannot move the root to $tarball"
     [[ $name != *-build.tar ]] || printf '%s\n' "$recipe" >"$tarball.recipe" || die "cannot write $tarball.recipe"
     echo "$tarball"
