@@ -12,22 +12,19 @@ die() {
     exit 1
 }
 
-# Checked before the long run rather than after it.
-command -v gnuplot >/dev/null || die "gnuplot is missing; install it with: apt-get install gnuplot-nox"
-command -v jq >/dev/null || die "jq is missing; install it with: apt-get install jq"
-
 command -v dpkg-buildflags >/dev/null || die "dpkg-buildflags is missing; install it with: apt-get install dpkg-dev"
 
 # The packaged program's flags, as debhelper gives them: build type None (no flags of CMake's own),
 # dpkg-buildflags with debian/rules' hardening, CPPFLAGS joined to CXXFLAGS since CMake reads no
 # CPPFLAGS; --fresh, since CMake reads CXXFLAGS and LDFLAGS from the environment into a new cache.
+# A tool that the picture needs (gnuplot, jq) and the machine lacks stops it there, before the run.
 hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
 [ -n "$hardening" ] || die "debian/rules sets no DEB_BUILD_MAINT_OPTIONS"
 flags=$(DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --export=sh) ||
     die "dpkg-buildflags failed"
 eval "$flags"
 CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake --preset release --fresh -B build/bench -DCMAKE_BUILD_TYPE=None \
-    >/dev/null || die "configuring build/bench failed"
+    -DCOLLATZ1_REQUIRE_TOOLS=ON >/dev/null || die "configuring build/bench failed"
 cmake --build build/bench --target collatz1_bench || die "building collatz1_bench failed"
 
 out=build/bench/bench

@@ -13,19 +13,17 @@ if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
   message(FATAL_ERROR "COLLATZ1_SANITIZE goes with neither COLLATZ1_COVERAGE nor COLLATZ1_MEMCHECK")
 endif()
 
-# Linked by every target through collatz1_cxx_target.
-add_library(collatz1_instrumentation INTERFACE)
+# Every target, each made after this file is included, is instrumented.
 if(COLLATZ1_SANITIZE)
   # No recovery: the first finding ends the process with a failure status,
   # so that CTest sees it instead of a report lost in a passing test's log.
   set(collatz1_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
-  target_compile_options(collatz1_instrumentation INTERFACE
-    ${collatz1_sanitize_flags} -fno-omit-frame-pointer)
-  target_link_options(collatz1_instrumentation INTERFACE ${collatz1_sanitize_flags})
+  add_compile_options(${collatz1_sanitize_flags} -fno-omit-frame-pointer)
+  add_link_options(${collatz1_sanitize_flags})
 endif()
 if(COLLATZ1_COVERAGE)
-  target_compile_options(collatz1_instrumentation INTERFACE --coverage)
-  target_link_options(collatz1_instrumentation INTERFACE --coverage)
+  add_compile_options(--coverage)
+  add_link_options(--coverage)
 endif()
 
 # clang-tidy (.clang-tidy) runs beside the compiler on every C++ file the build compiles. Set here,
