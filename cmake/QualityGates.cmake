@@ -13,7 +13,7 @@ if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
   message(FATAL_ERROR "COLLATZ1_SANITIZE goes with neither COLLATZ1_COVERAGE nor COLLATZ1_MEMCHECK")
 endif()
 
-# Every target, each made after this file is included, is instrumented.
+# Options of the folder, which every target takes when made: each is made after this point.
 if(COLLATZ1_SANITIZE)
   # No recovery: the first finding ends the process with a failure status,
   # so that CTest sees it instead of a report lost in a passing test's log.
