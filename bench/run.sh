@@ -39,5 +39,6 @@ machine="$(nproc) cores of $(lscpu | sed -n 's/^Model name: *//p') on $(. /etc/o
 "$out"/collatz1_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results" --benchmark_out_format=json \
     --benchmark_context="machine=${machine//,/}" "$@" || die "collatz1_bench failed"
-bench/plot.sh "$results" "$picture" || exit 1
+# Its own status, which it has explained: 130 after a Ctrl-C that it caught to remove its files.
+bench/plot.sh "$results" "$picture" || exit
 echo "bench/run.sh: results in $results, picture in $picture"
