@@ -33,10 +33,15 @@ if(COLLATZ1_STATIC_CHECKS)
   if(EXISTS "${COLLATZ1_CLANG_TIDY}")
     set(CMAKE_CXX_CLANG_TIDY ${COLLATZ1_CLANG_TIDY} --quiet)
   endif()
+  # git lists and copies the tree's files in static.license and scripts.work_folder, whose scripts
+  # call it by name: this one comes first on their PATH.
+  collatz1_find_tool(COLLATZ1_GIT git git)
+  cmake_path(GET COLLATZ1_GIT PARENT_PATH collatz1_git_dir)
+  set(collatz1_git_path PATH=path_list_prepend:${collatz1_git_dir})
 endif()
 
 # gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr's
-# exclude-throw-branches cannot drop and counts as missed branches (30 of 32 on Debian 12). The
+# exclude-throw-branches cannot drop and counts as missed branches (2 of 32 on Debian 12). The
 # program throws nothing and calls only C functions, so gcc builds it, its copy and the benchmark's
 # naive search without exceptions under coverage; clang's gcov labels those edges.
 function(collatz1_program_object target)
@@ -107,9 +112,10 @@ function(collatz1_quality_tests)
       COMMAND ${COLLATZ1_CLANG_FORMAT} --dry-run --Werror ${sources})
 
     # Every file of the tree as git lists it, hence run in the source tree.
-    collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK
+    collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK COLLATZ1_GIT
       COMMAND ${PROJECT_SOURCE_DIR}/tests/license_test.sh ${COLLATZ1_LICENSECHECK})
-    set_tests_properties(static.license PROPERTIES WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(static.license PROPERTIES WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+      ENVIRONMENT_MODIFICATION ${collatz1_git_path})
   endif()
 
   if(COLLATZ1_COVERAGE)

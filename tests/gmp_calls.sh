@@ -4,8 +4,8 @@
 # anywhere shows up here, and so does one that the list keeps but the program no longer makes.
 # What gmp.h defines itself is seen only as far as it leaves a call: its macros (mpz_sgn,
 # mpz_odd_p) never do, and its inline functions (mpz_neg, mpz_get_ui) only where the compiler does
-# not inline them, as in an unoptimised build: a Debug preset's (dev, which ./dev.sh test runs, ci,
-# coverage) or one with no build type.
+# not inline them, as in an unoptimised build: a Debug preset's (dev, which ./dev.sh test runs, and
+# ci) or one with no build type.
 # usage: gmp_calls.sh OBJECT SYMBOL...
 set -eu
 

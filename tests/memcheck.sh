@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Runs the built program under valgrind memcheck and checks that it makes no
 # memory error, frees every heap block and still writes what it should.
-# usage: memcheck.sh VALGRIND PROGRAM CASE, CASE one of program_test.sh's cases
+# usage: memcheck.sh VALGRIND PROGRAM CASE, CASE a case of program_test.sh that takes no tool
 set -eu
 
 [ $# -eq 3 ] || { echo "memcheck: usage: memcheck.sh VALGRIND PROGRAM CASE" >&2; exit 1; }

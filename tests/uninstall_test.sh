@@ -1,8 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Runs the README's uninstall recipe, as written there, twice after an install into throwaway
-# prefixes that already hold other files, and checks that each run leaves each exactly as it was
-# before the install.
+# prefixes, one that already holds other files and an empty one, and checks that each run leaves
+# each exactly as it was before the install.
 # usage: uninstall_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
 # COMPONENT is the install rules' component, installed alone (the top CMakeLists.txt says why).
 # The recipe runs in a folder of its own, with HOME in the throwaway folder: it reaches no user's file.
