@@ -1,51 +1,48 @@
 # SPDX-License-Identifier: MIT
-# The gates that the developers' presets turn on, all off by default, so that a plain build needs
-# none of their tools: instrumentation of every target (sanitizers, coverage), the program under
-# valgrind, the checks of the tree's files, and the coverage gate as a build target.
+# The gates that the developers' presets turn on, all off by default so that a plain build needs
+# none of their tools: the instrumentation of every target, valgrind, the tree's static checks and
+# the coverage gate. The tests that only these turn on are all registered here.
 
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UBSan" OFF)
-option(COLLATZ1_COVERAGE "Build every target with coverage counts; add the target coverage" OFF)
+option(COLLATZ1_COVERAGE "Build every target with gcc's coverage counts, for the target coverage"
+  OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
-option(COLLATZ1_STATIC_CHECKS "clang-tidy in the build; cppcheck, clang-format, licensecheck and \
-the scripts' test as tests" OFF)
+option(COLLATZ1_STATIC_CHECKS "Check the tree's files (CONTRIBUTING.md's gate lists how)" OFF)
 
 if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
   message(FATAL_ERROR "COLLATZ1_SANITIZE goes with neither COLLATZ1_COVERAGE nor COLLATZ1_MEMCHECK")
 endif()
 
-# Options of the folder, which every target takes when made: each is made after this point.
+# Options of the folder, which every target takes when it is made: each is made after this point.
 if(COLLATZ1_SANITIZE)
-  # No recovery: the first finding ends the process with a failure status,
-  # so that CTest sees it instead of a report lost in a passing test's log.
+  # No recovery: the first finding fails the process, where CTest sees it.
   set(collatz1_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
   add_compile_options(${collatz1_sanitize_flags} -fno-omit-frame-pointer)
   add_link_options(${collatz1_sanitize_flags})
 endif()
 if(COLLATZ1_COVERAGE)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    message(FATAL_ERROR "COLLATZ1_COVERAGE needs gcc, not ${CMAKE_CXX_COMPILER_ID}")
+  endif()
   add_compile_options(--coverage)
   add_link_options(--coverage)
 endif()
-
-# clang-tidy (.clang-tidy) runs beside the compiler on every C++ file the build compiles. Set here,
-# before any target exists, since each target takes it when created.
 if(COLLATZ1_STATIC_CHECKS)
+  # clang-tidy (.clang-tidy) beside the compiler, on every C++ file that the build compiles.
   collatz1_find_tool(COLLATZ1_CLANG_TIDY clang-tidy clang-tidy)
   if(EXISTS "${COLLATZ1_CLANG_TIDY}")
     set(CMAKE_CXX_CLANG_TIDY ${COLLATZ1_CLANG_TIDY} --quiet)
   endif()
-  # git lists and copies the tree's files in static.license and scripts.work_folder, whose scripts
-  # call it by name: this one comes first on their PATH.
+  # The tests that list the tree's files call the git on PATH; this tells whether there is one.
   collatz1_find_tool(COLLATZ1_GIT git git)
-  cmake_path(GET COLLATZ1_GIT PARENT_PATH collatz1_git_dir)
-  set(collatz1_git_path PATH=path_list_prepend:${collatz1_git_dir})
 endif()
 
 # gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr's
-# exclude-throw-branches cannot drop and counts as missed branches (2 of 32 on Debian 12). The
-# program throws nothing and calls only C functions, so gcc builds it, its copy and the benchmark's
-# naive search without exceptions under coverage; clang's gcov labels those edges.
+# exclude-throw-branches cannot drop (2 of 32 branches missed on Debian 12). The program throws
+# nothing and calls only C functions, so under coverage it is built without exceptions, as are its
+# copy under test and the benchmark's naive search.
 function(collatz1_program_object target)
-  if(COLLATZ1_COVERAGE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(COLLATZ1_COVERAGE)
     target_compile_options(${target} PRIVATE -fno-exceptions)
   endif()
 endfunction()
@@ -79,8 +76,9 @@ function(collatz1_quality_tests)
   endforeach()
 
   if(COLLATZ1_STATIC_CHECKS)
-    # The tree's C++ files, as they are when the build starts (CONFIGURE_DEPENDS). A check over
-    # none would pass, and a file that no target compiles would escape clang-tidy: both stop here.
+    # The C++ files of the folders that hold them (the top one, tests/ and bench/), as they are
+    # when the build starts. A check over none would pass, and one that no target compiles would
+    # escape clang-tidy: either stops the configure step.
     set(sources)
     foreach(folder "" tests/ bench/)
       list(APPEND sources ${PROJECT_SOURCE_DIR}/${folder}*.cpp ${PROJECT_SOURCE_DIR}/${folder}*.h)
@@ -97,9 +95,10 @@ function(collatz1_quality_tests)
     collatz1_find_tool(COLLATZ1_CPPCHECK cppcheck cppcheck)
     collatz1_find_tool(COLLATZ1_CLANG_FORMAT clang-format clang-format)
     collatz1_find_tool(COLLATZ1_LICENSECHECK licensecheck licensecheck)
+    collatz1_find_tool(COLLATZ1_SHELLCHECK shellcheck shellcheck)
     # cppcheck 2.11 and later follow only some branches of a long function unless told to follow
     # all, and say so in a message that fails the check; 2.10 (Debian 12) follows all. Headers are
-    # checked on their own too, as the C++ (--language) that cppcheck would not take .h files for.
+    # checked as C++ too, which cppcheck would not take .h files for.
     execute_process(COMMAND ${COLLATZ1_CPPCHECK} --help OUTPUT_VARIABLE help ERROR_QUIET)
     if(help MATCHES "--check-level=")
       set(depth --check-level=exhaustive)
@@ -110,12 +109,16 @@ function(collatz1_quality_tests)
               --language=c++ ${sources})
     collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
       COMMAND ${COLLATZ1_CLANG_FORMAT} --dry-run --Werror ${sources})
-
-    # Every file of the tree as git lists it, hence run in the source tree.
+    # The checks of every file of the tree as git lists it, run in the source tree, and of what
+    # the tree's scripts share.
     collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK COLLATZ1_GIT
       COMMAND ${PROJECT_SOURCE_DIR}/tests/license_test.sh ${COLLATZ1_LICENSECHECK})
-    set_tests_properties(static.license PROPERTIES WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-      ENVIRONMENT_MODIFICATION ${collatz1_git_path})
+    collatz1_add_test(static.shellcheck NEEDS COLLATZ1_SHELLCHECK COLLATZ1_GIT
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/shellcheck_test.sh ${COLLATZ1_SHELLCHECK})
+    set_tests_properties(static.license static.shellcheck PROPERTIES
+      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    collatz1_add_test(scripts.work_folder NEEDS COLLATZ1_GIT
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/work_folder_test.sh ${PROJECT_SOURCE_DIR})
   endif()
 
   if(COLLATZ1_COVERAGE)
@@ -125,27 +128,18 @@ endfunction()
 
 # The coverage gate is a build target, not a test: "cmake --build <dir> --target coverage" builds
 # every target, runs the whole suite from cleared counts and judges the counts of that one run
-# with gcovr.cfg's filter and thresholds, so that no run of part of the suite by hand (ctest -R,
-# -E, --rerun-failed) is ever judged, or fails, for coverage.
+# with gcovr.cfg's filter and thresholds, so that no run of part of the suite (ctest -R, -E,
+# --rerun-failed) is ever judged, or fails, for coverage.
 function(collatz1_coverage_target)
-  # Counts of old code make libgcov complain on standard error ("overwriting an existing profile
-  # data with a different checksum"), which fails the tests that read it: every ctest run of a
-  # coverage build starts from none. CTest runs CTEST_CUSTOM_PRE_TEST once, before it lists the
-  # tests (gtest_discover_tests runs the test programs then) and runs any, whatever -R, -E or -j.
+  # Counts of old code make libgcov complain on standard error, which fails the tests that read
+  # it: CTest deletes every count once before it lists the tests (gtest_discover_tests runs the
+  # test programs then) and runs any, whatever -R, -E or -j.
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake @ONLY CONTENT [[
 set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
 ]])
-  # The gcov that reads the compiler's counts: gcc's own of its version, or llvm-cov's gcov mode.
+  # The gcov of the compiler's own version reads its counts.
   string(REGEX MATCH "^[0-9]+" major "${CMAKE_CXX_COMPILER_VERSION}")
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    collatz1_find_tool(COLLATZ1_GCOV gcov-${major} gcc-${major})
-    set(gcov ${COLLATZ1_GCOV})
-  elseif(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    collatz1_find_tool(COLLATZ1_GCOV llvm-cov-${major} llvm-${major})
-    set(gcov "${COLLATZ1_GCOV} gcov")
-  else()
-    message(FATAL_ERROR "COLLATZ1_COVERAGE needs gcc or clang, not ${CMAKE_CXX_COMPILER_ID}")
-  endif()
+  collatz1_find_tool(COLLATZ1_GCOV gcov-${major} gcc-${major})
   collatz1_find_tool(COLLATZ1_GCOVR gcovr gcovr)
   if(NOT EXISTS "${COLLATZ1_GCOV}" OR NOT EXISTS "${COLLATZ1_GCOVR}")
     return()
@@ -164,7 +158,7 @@ set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
   cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
   add_custom_target(coverage
     COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${PROJECT_BINARY_DIR} -j ${jobs} --output-on-failure
-    COMMAND ${COLLATZ1_GCOVR} --gcov-executable ${gcov} ${by_version} ${PROJECT_BINARY_DIR}
+    COMMAND ${COLLATZ1_GCOVR} --gcov-executable ${COLLATZ1_GCOV} ${by_version} ${PROJECT_BINARY_DIR}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} USES_TERMINAL VERBATIM
     COMMENT "Running the whole suite, then judging the coverage of collatz1.cpp (gcovr.cfg)")
   add_dependencies(coverage ${ARGN})

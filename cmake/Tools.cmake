@@ -1,11 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The outside tools that tests and checks call, looked for once at configure time and cached, so
-# that one can be given by hand as a path (-DCOLLATZ1_CLANG_FORMAT=/usr/bin/clang-format-14); a
-# path that names no file counts as missing. Where COLLATZ1_REQUIRE_TOOLS is on (the dev preset,
-# those built on it, bench/run.sh and the Debian package's build), each missing tool is a
-# configure error naming its Debian package, and the configure step fails once every tool has been
-# looked for; elsewhere (a plain build, the release preset) the tests that call it are registered
-# disabled, which CTest lists as not run and does not fail.
+# that one can be given as a path (-DCOLLATZ1_CLANG_FORMAT=/usr/bin/clang-format-14). A tool
+# missing is a configure error naming its Debian package where COLLATZ1_REQUIRE_TOOLS is on (the
+# dev preset and those built on it, bench/run.sh, the package's build); elsewhere the tests that
+# call it are registered disabled, which CTest lists as not run.
 option(COLLATZ1_REQUIRE_TOOLS "Fail configuring on a missing tool; else disable its tests" OFF)
 
 # collatz1_find_tool(VAR PROGRAM PACKAGE [find_program's options...])

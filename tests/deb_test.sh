@@ -153,7 +153,8 @@ sbuild=(sbuild --chroot-mode=unshare --chroot="$build_root" --dist="$distributio
 # The build and its suite (debian/rules hands the count on to ctest) on every CPU, with what the
 # caller asks for besides. For a cross build, a DEB_BUILD_OPTIONS that is set also keeps the suite
 # in: sbuild leaves it out (nocheck) only when the variable is unset.
-export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
+DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
+export DEB_BUILD_OPTIONS
 if [ "$arch" = "$build_arch" ]; then
     # autopkgtest brings its root's package lists and packages up to date first (--apt-upgrade).
     sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --arch $arch --tarball $minbase_root")
