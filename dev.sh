@@ -25,7 +25,8 @@ die() {
 ensure_packages() {
     local options=(${1:+-P "$1"})
     if ! command -v dpkg-checkbuilddeps >/dev/null; then
-        echo "dev.sh: Unmet build dependencies: build-essential (which names the rest)" >&2
+        # (dpkg-checkbuilddeps comes with build-essential, and then names the rest.)
+        echo "dev.sh: Unmet build dependencies: build-essential" >&2
     elif dpkg-checkbuilddeps "${options[@]}"; then
         return 0
     fi

@@ -1,25 +1,13 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Makes the clean Debian roots that the package is built and tested in, as tarballs in
-# ~/.cache/sbuild, or in $XDG_CACHE_HOME/sbuild when that is set:
-#   RELEASE-ARCH-build.tar       sbuild builds in it: mmdebstrap's buildd variant with the build
-#                                dependencies of the tree's debian/control installed as sbuild
-#                                resolves them (apt-get satisfy, no build profile) and lintian's
-#                                packages downloaded but not installed, so that sbuild only brings
-#                                it up to date and unpacks lintian, and the root holds nothing that
-#                                the build could use but what debian/control names
-#   RELEASE-ARCH-HOST-build.tar  the same for a cross build for HOST (-a HOST): HOST a foreign
-#                                architecture, crossbuild-essential-HOST and the build dependencies
-#                                for HOST with the profile cross, as sbuild --host resolves them
-#   RELEASE-ARCH-minbase.tar.gz  a minbase root, which piuparts installs and removes the package
-#                                in (it reads gzip alone) and autopkgtest tests it in, so that a
-#                                dependency the package lacks is not hidden by a build dependency
-# Without -a, the two roots of a native build; with it, the cross build's one. A root is made
-# when there is none, when -f asks, or, for a build root, when debian/control's build dependencies
-# or the options below are not those it was made from (RELEASE-ARCH[-HOST]-build.tar.recipe), which
-# is said on standard error. Prints each root's tarball, in the order above, made or found, so that
-# its callers look for none themselves. Package lists are kept in the tarballs. No root is remade
-# for its age: sbuild, autopkgtest (--apt-upgrade) and piuparts bring theirs up to date before use.
+# ${XDG_CACHE_HOME:-~/.cache}/sbuild, and prints each one's path, made or found, in this order, so
+# that its callers look for none themselves:
+#   RELEASE-ARCH-build.tar       sbuild's, with the build dependencies of debian/control installed
+#   RELEASE-ARCH-minbase.tar.gz  piuparts' and autopkgtest's, a minbase root
+#   RELEASE-ARCH-HOST-build.tar  sbuild's for a cross build for HOST (-a HOST)
+# A root is made when there is none, when -f asks, or, for a build root, when what it was made
+# from (in RELEASE-ARCH[-HOST]-build.tar.recipe) has changed.
 # usage: scripts/clean-root.sh [-f] [-a HOST] RELEASE [ARCH]
 #   RELEASE  a Debian release (bookworm, sid, ...); ARCH defaults to this machine's
 #   -f       make the roots anew
@@ -35,17 +23,18 @@ usage="usage: scripts/clean-root.sh [-f] [-a HOST] RELEASE [ARCH]"
 
 fresh=no
 host=
-while [ $# -gt 0 ]; do
-    case $1 in
-    -f) fresh=yes; shift ;;
-    -a) [ $# -ge 2 ] || die "$usage"; host=$2; shift 2 ;;
-    *) break ;;
+while getopts fa: option; do
+    case $option in
+    f) fresh=yes ;;
+    a) host=$OPTARG ;;
+    *) die "$usage" ;;
     esac
 done
-[ $# -ge 1 ] && [ $# -le 2 ] && [[ $1 != -* ]] || die "$usage"
+shift $((OPTIND - 1))
+[ $# -ge 1 ] && [ $# -le 2 ] || die "$usage"
 release=$1
 arch=${2:-$(dpkg --print-architecture)} || die "dpkg --print-architecture failed"
-command -v mmdebstrap >/dev/null || die "mmdebstrap is missing; install it with: apt-get install mmdebstrap"
+command -v mmdebstrap >/dev/null || die "mmdebstrap is missing: apt-get install mmdebstrap"
 control=$(dirname "${BASH_SOURCE[0]}")/../debian/control
 # The build dependencies as one line, as sbuild's resolver reads them for a build of the
 # architecture-dependent package: comments left out, and those of a build profile but cross (which
@@ -55,7 +44,7 @@ deps=$(perl -MDpkg::Control::Info -MDpkg::Deps -e '
     my $source = Dpkg::Control::Info->new($control)->get_source;
     my $all = join(", ", grep { defined && /\S/ } @$source{qw(Build-Depends Build-Depends-Arch)});
     print deps_parse($all, build_dep => 1, reduce_profiles => 1, build_profiles => [@profiles]);
-' "$control" ${host:+cross}) && [ -n "$deps" ] || die "cannot read the build dependencies in $control"
+' "$control" ${host:+cross}) && [ -n "$deps" ] || die "cannot read $control's build dependencies"
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/sbuild
 mkdir -p "$cache" || die "cannot make $cache"
 
@@ -65,12 +54,10 @@ exec 9>>"$lock" || die "cannot open $lock"
 flock 9 || die "cannot lock $lock"
 
 # The roots are made in a folder beside their place, so that each move is one rename and a build
-# reading the old one is not torn, under a name that sbuild's lookup (RELEASE-ARCH.t*) never
-# takes; the folder goes however the script ends.
-# shellcheck source=scripts/work-folder.sh
+# reading the old one is not torn, under a name that sbuild's lookup (RELEASE-ARCH.t*) never takes.
+# shellcheck source-path=SCRIPTDIR
 . "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 make_work_folder -p "$cache" .partial.XXXXXX
-aptopt=$(valid_until "$release")
 # mmdebstrap unpacks each root in it too (TMPDIR), as the namespace's root, mapped to a subordinate
 # ID, which must reach it; what it leaves when stopped goes with the folder.
 chmod 755 "$work" || die "cannot open $work to the subordinate IDs"
@@ -78,9 +65,14 @@ remove_as_namespace_root() {
     rm -rf "$1" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$1" || :
 }
 work_cleanup=remove_as_namespace_root
+# A snapshot mirror serves unstable's Release file past its Valid-Until date, and apt then
+# refuses the whole suite: that root alone, and the apt inside it, accept it.
+aptopt=()
+case $release in sid | unstable) aptopt=(--aptopt='Acquire::Check-Valid-Until "false"') ;; esac
 
-# make_root NAME MMDEBSTRAP_OPTION...: the tarball NAME, unless it is there (made from these build
-# dependencies, for a build root).
+# make_root NAME MMDEBSTRAP_OPTION...: the tarball NAME, unless it is there (made from this
+# recipe, for a build root). No root is remade for its age: sbuild, autopkgtest (--apt-upgrade) and
+# piuparts bring theirs up to date before use.
 make_root() {
     local name=$1 tarball=$cache/$1 why
     shift
@@ -96,27 +88,27 @@ make_root() {
     fi
     echo "clean-root: making $tarball ($why)" >&2
     rm -f "$tarball.recipe"
-    # Bounded with all it starts, in a process group of its own (mmdebstrap sends HUP to its whole
-    # group when it fails to write the tarball); stopped, it removes the root it was making, and is
-    # given two minutes for that.
-    # In a user namespace (unshare) whoever runs it, root too: the namespace takes its mounts along,
-    # however it ends.
+    # Bounded, in a process group of its own, as mmdebstrap sends HUP to its whole group when it
+    # fails to write the tarball; stopped, it is given two minutes to remove the root it was making.
+    # Unshare mode whoever runs it, root too: the namespace takes its mounts along, however it ends.
     bounded 120 3600 env TMPDIR="$work" mmdebstrap --quiet --mode=unshare --skip=cleanup/apt/lists \
-        --architectures="$arch${host:+,$host}" ${aptopt:+"$aptopt"} "$@" "$release" "$work/$name" >&2 ||
+        --architectures="$arch${host:+,$host}" "${aptopt[@]}" "$@" "$release" "$work/$name" >&2 ||
         die "mmdebstrap $* $release failed"
-    chmod 644 "$work/$name" && mv -f "$work/$name" "$tarball" || die "cannot move the root to $tarball"
-    [[ $name != *-build.tar ]] || printf '%s\n' "$recipe" >"$tarball.recipe" || die "cannot write $tarball.recipe"
+    chmod 644 "$work/$name" && mv -f "$work/$name" "$tarball" ||
+        die "cannot move the root to $tarball"
+    [[ $name != *-build.tar ]] || printf '%s\n' "$recipe" >"$tarball.recipe" ||
+        die "cannot write $tarball.recipe"
     echo "$tarball"
 }
 
-# lintian's packages stay in apt's cache, which its cleanup (skipped) would empty. A build root is
-# unpacked, filled and removed for every build, and then thrown away: dpkg writes without syncing
-# (force-unsafe-io), and leaves out the documentation, manual pages and translations of the
-# packages it installs, which neither the build nor lintian reads (lintian reads the package's
-# own), but it would unpack and remove.
-# sbuild drops :native from a native build's dependencies (where gnuplot-nox:native would take
-# gnuplot-qt, which provides gnuplot-nox), and installs fakeroot besides. man-db's index, which
-# nothing reads there, is not rebuilt after each install (no /var/lib/man-db/auto-update).
+# A build root holds the build dependencies, installed as sbuild resolves them, and nothing else the
+# build could use, so that sbuild only brings it up to date. sbuild drops :native from a native
+# build's dependencies (where gnuplot-nox:native would take gnuplot-qt, which provides gnuplot-nox),
+# and installs fakeroot besides. lintian's packages are downloaded, not installed, and kept in apt's
+# cache (its cleanup skipped), for sbuild to unpack. A build root is unpacked, filled and removed
+# for every build, then thrown away: dpkg writes without syncing and leaves out the documentation,
+# manual pages and translations, which neither the build nor lintian reads (lintian reads the
+# package's own), and man-db's index, which nothing reads there, is not rebuilt after each install.
 if [ -n "$host" ]; then
     satisfy="--host-architecture=$host -Pcross $(printf %q "$deps")"
 else
@@ -132,12 +124,13 @@ build_root_options=(
     --customize-hook='rm -f "$1/var/lib/man-db/auto-update"'
     --skip=cleanup/apt/cache
 )
-# What a build root is made from, which it is made anew when it changes.
 recipe=$(printf '%s\n' "$deps" "${build_root_options[@]}")
 if [ -n "$host" ]; then
-    make_root "$release-$arch-$host-build.tar" --variant=buildd --include="crossbuild-essential-$host" \
-        "${build_root_options[@]}"
+    make_root "$release-$arch-$host-build.tar" --variant=buildd \
+        --include="crossbuild-essential-$host" "${build_root_options[@]}"
 else
     make_root "$release-$arch-build.tar" --variant=buildd "${build_root_options[@]}"
+    # piuparts installs and removes the package, and autopkgtest tests it, in a root of their own,
+    # where no build dependency hides a dependency the package lacks; piuparts reads gzip alone.
     make_root "$release-$arch-minbase.tar.gz" --variant=minbase
 fi

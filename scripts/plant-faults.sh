@@ -1,11 +1,11 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Plants the faults a careless edit of collatz1.cpp makes, one at a time in a copy of the tree,
-# rebuilds the dev preset, runs the test suite on each and reports whether the suite caught it.
+# and prints a table of which the dev preset's suite caught. Exits non-zero when a fault is missed,
+# a plant does not apply or a planted copy does not build.
 # usage: scripts/plant-faults.sh [-R REGEX] [NAME...]
 #   NAME...   the faults to plant (all when none is given); the whole run takes minutes
 #   -R REGEX  run only the tests whose names match, to see what one part of the suite catches alone
-# Exits non-zero when a fault is missed, a plant does not apply or a planted copy does not build.
 set -euo pipefail
 
 die() {
@@ -13,14 +13,12 @@ die() {
     exit 2
 }
 
-# shellcheck source=scripts/work-folder.sh
+# shellcheck source-path=SCRIPTDIR
 . "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 make_work_folder
 
-# Each fault: a name, a one-line description, and a perl substitution over
-# the whole file (-0777: patterns may span lines). A substitution that
-# matches nothing leaves the copy unchanged, which is reported as an error.
-# shellcheck disable=SC2016 # $1, $2 and $3 are perl's capture groups
+# Each fault: a name, a one-line description, and a perl substitution over the whole file (-0777:
+# patterns may span lines). A substitution that matches nothing is reported as an error.
 faults=(
     'multiplier|multiplies by 5 instead of 3|s/mpz_mul_ui\(value, value, 3\)/mpz_mul_ui(value, value, 5)/'
     'addend|adds 3 instead of 1|s/mpz_add_ui\(value, value, 1\)/mpz_add_ui(value, value, 3)/'
@@ -83,8 +81,7 @@ echo "|---|---|---|---|"
 for fault in "${faults[@]}"; do
     IFS='|' read -r name description substitution <<<"$fault"
     [ $# -eq 0 ] || printf '%s\n' "$@" | grep -qx "$name" || continue
-    cp "$work/pristine.cpp" collatz1.cpp
-    perl -0777 -pi -e "$substitution" collatz1.cpp
+    perl -0777 -pe "$substitution" "$work/pristine.cpp" >collatz1.cpp
     if cmp -s "$work/pristine.cpp" collatz1.cpp; then
         verdict="NOT PLANTED (pattern did not match)" errors=$((errors + 1))
     elif ! cmake --build --preset dev >"$work/log" 2>&1; then
@@ -97,7 +94,6 @@ for fault in "${faults[@]}"; do
     fi
     echo "| $name | $description | $verdict |"
 done
-cp "$work/pristine.cpp" collatz1.cpp
 [ "$errors" -eq 0 ] && [ "$missed" -eq 0 ] ||
     { echo "plant-faults: $missed missed, $errors not planted or not built" >&2; exit 1; }
 echo "plant-faults: every planted fault was caught" >&2

@@ -1,27 +1,7 @@
 # SPDX-License-Identifier: MIT
-# What the tree's scripts share, sourced by bash or dash:
-#   make_work_folder [MKTEMP_OPTION...]  sets work to a new folder (mktemp -d), gone however the
-#                                        script ends; a function named in work_cleanup, if any, is
-#                                        called with the folder first (to unmount, say)
-#   bounded GRACE SECONDS COMMAND...     runs COMMAND under timeout -k GRACE SECONDS, and returns
-#                                        its status (124 at the bound)
-#   copy_tree SOURCE DEST                copies the files of the git checkout SOURCE that git tracks
-#                                        or does not ignore into DEST, as they are there (a tracked
-#                                        file deleted there is left out)
-#   free_subids FILE...                  prints a range of 65536 subordinate IDs past every range
-#                                        that the files (/etc/subuid, /etc/subgid) give, which
-#                                        useradd, giving each new user the next free one, passes by
-#   valid_until RELEASE                  prints the option mmdebstrap needs to make a root of
-#                                        RELEASE, if any
-# On INT (a Ctrl-C) or TERM (a kill), the script ends with 130 or 143 once a bounded command is
-# over and the folder gone. An INT or TERM trap that the script sets instead calls
-# remove_work_folder (as dev.sh's does); the EXIT trap is this file's.
-#
-# timeout puts itself and COMMAND in a process group of their own, which a Ctrl-C does not reach:
-# the script passes TERM on to timeout, which sends it to that whole group (and KILL after GRACE).
-# TERM, not INT: the script's background commands start with INT ignored, as timeout does until it
-# sets its handlers. mktemp runs with INT and TERM ignored, so that it never dies between making the
-# folder and printing its name; the EXIT trap ignores them, so that a removal begun is finished.
+# shellcheck shell=sh
+# What the tree's scripts share, sourced by bash or dash. On INT (a Ctrl-C) or TERM (a kill), the
+# script ends with 130 or 143 once a bounded command is over and the work folder gone.
 work=
 bounding=
 remove_work_folder() {
@@ -36,15 +16,22 @@ remove_work_folder() {
     [ -z "$work" ] || { ${work_cleanup:-:} "$work" || :; rm -rf -- "$work"; }
     work=
 }
+# make_work_folder [MKTEMP_OPTION...]: sets work to a new folder (mktemp -d), gone however the
+# script ends; a function named in work_cleanup, if any, is called with the folder first (to
+# unmount, say). mktemp runs with INT and TERM ignored, so that it never dies between making the
+# folder and printing its name.
 make_work_folder() {
     work=$(trap '' INT TERM && exec mktemp -d "$@") ||
         { echo "$0: cannot make a temporary folder" >&2; exit 1; }
 }
+# bounded GRACE SECONDS COMMAND...: runs COMMAND under timeout -k GRACE SECONDS and returns its
+# status (124 at the bound). timeout puts itself and COMMAND in a process group of their own,
+# which a Ctrl-C does not reach: remove_work_folder passes TERM on to timeout, which sends it to
+# that whole group (and KILL after GRACE). TERM, not INT: the script's background commands start
+# with INT ignored, as timeout does until it sets its handlers.
 bounded() {
-    bounded_grace=$1 bounded_bound=$2
-    shift 2
     bounding=x${!:-}
-    timeout -k "$bounded_grace" "$bounded_bound" "$@" &
+    timeout -k "$@" &
     bounded_status=0
     wait "$!" || bounded_status=$?
     # A trapped signal ends the wait early, and dash may run its trap only later: timeout is
@@ -52,6 +39,8 @@ bounded() {
     kill -0 "$!" 2>/dev/null || bounding=
     return "$bounded_status"
 }
+# copy_tree SOURCE DEST: copies the files of the git checkout SOURCE that git tracks or does not
+# ignore into DEST, as they are there (a tracked file deleted there is left out).
 copy_tree() {
     copied=$(git -C "$1" ls-files --cached --others --exclude-standard) && [ -n "$copied" ] &&
         deleted=$(git -C "$1" ls-files --deleted) ||
@@ -60,17 +49,15 @@ copy_tree() {
         tar -C "$1" -cf - -T - | tar -C "$2" -xf - ||
         { echo "$0: cannot copy $1 to $2" >&2; return 1; }
 }
+# free_subids FILE...: prints a range of 65536 subordinate IDs past every range that the files
+# (/etc/subuid, /etc/subgid) give, which useradd, giving each new user the next free one, passes
+# by. A file that is not there gives no range; mawk prints a number past 2^31 in e-notation unless
+# told the format.
 free_subids() {
-    # A file that is not there gives no range; mawk prints a number past 2^31 in e-notation
-    # unless told the format.
     { cat "$@" 2>/dev/null || :; } | awk -F: '$2 + $3 > top { top = $2 + $3 }
         END { top = top > 100000 ? top : 100000; printf "%.0f-%.0f\n", top, top + 65535 }'
 }
-valid_until() {
-    # A snapshot mirror serves unstable's Release file past its Valid-Until date, and apt then
-    # refuses the whole suite: that root alone, and the apt inside it, accept it.
-    case $1 in sid | unstable) echo '--aptopt=Acquire::Check-Valid-Until "false"' ;; esac
-}
+# The EXIT trap, this file's, ignores INT and TERM, so that a removal begun is finished.
 trap 'trap "" INT TERM; remove_work_folder' EXIT
 trap 'remove_work_folder; exit 130' INT
 trap 'remove_work_folder; exit 143' TERM
