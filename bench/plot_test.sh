@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Draws a brief benchmark run's results with bench/plot.sh into a temporary file and checks the
 # picture: the axes' labels, and a curve of the 2^k - 1 family for each routine, one mark a size;
-# then the built-in start alone, one size, which spans no range on either axis.
+# then that a run narrowed as --benchmark_filter narrows it is not drawn, and says so.
 # usage: plot_test.sh GNUPLOT JQ RESULTS.json
 set -euo pipefail
 
@@ -28,10 +28,9 @@ done
 # legend</title> and holds what is drawn until the next such group: its curve as a path, each of
 # its marks as a <use>, and its sample in the legend, which may come in a group of its own.
 for routine in collatz naive; do
-    # A run without repetitions times each size once.
-    # shellcheck disable=SC2016 # $routine is jq's
-    sizes=$("$jq" --arg routine "$routine" \
-        '[.benchmarks[] | select(.run_name | startswith($routine + "/2^k-1/"))] | length' \
+    # shellcheck disable=SC2016 # $prefix is jq's
+    sizes=$("$jq" --arg prefix "$routine/2^k-1/" \
+        '[.benchmarks[] | select(.run_name | startswith($prefix)).bits] | unique | length' \
         "$results") || die "jq cannot count the sizes in $results"
     [ "$sizes" -ge 2 ] || die "$results holds $sizes sizes of 2^k - 1 for $routine, not a curve"
     marks=$(awk -v title="<title>$routine, 2k − 1</title>" '
@@ -42,13 +41,21 @@ for routine in collatz naive; do
         die "the curve of $routine on 2^k - 1 has $marks marks for $sizes sizes"
 done
 
-# A run of one size (bench/run.sh --benchmark_filter=builtin), of each routine and of one alone.
-for name in '/builtin' 'collatz/builtin'; do
-    # shellcheck disable=SC2016 # $name is jq's
-    "$jq" --arg name "$name" '.benchmarks |= map(select(.run_name | endswith($name)))' "$results" \
-        >"$work/one.json" || die "jq cannot filter $results"
-    GNUPLOT=$1 JQ=$jq "$(dirname "${BASH_SOURCE[0]}")/plot.sh" "$work/one.json" "$work/one.svg" ||
-        die "a run of the starts named *$name alone is not drawn"
-    grep -qF '<title>collatz, built-in start</title>' "$work/one.svg" ||
-        die "the picture of the starts named *$name alone lacks collatz's mark"
+# A run narrowed to one size, to one kind of start and to one routine: plot.sh ends with 0, says
+# that it did not draw, and the folder of the picture holds what it held, as it was.
+mkdir "$work/narrowed"
+for filter in '/builtin$' 'random' '^collatz/'; do
+    # shellcheck disable=SC2016 # $filter is jq's
+    "$jq" --arg filter "$filter" '.benchmarks |= map(select(.name | test($filter)))' "$results" \
+        >"$work/narrowed.json" || die "jq cannot narrow $results"
+    echo earlier >"$work/narrowed/picture.svg"
+    GNUPLOT=$1 JQ=$jq "$(dirname "${BASH_SOURCE[0]}")/plot.sh" "$work/narrowed.json" \
+        "$work/narrowed/picture.svg" 2>"$work/said" ||
+        die "a run narrowed to $filter ends plot.sh with status $?: $(cat "$work/said")"
+    grep -q ': not drawn$' "$work/said" ||
+        die "a run narrowed to $filter is not said to be left undrawn: $(cat "$work/said")"
+    [ "$(ls -A "$work/narrowed")" = picture.svg ] ||
+        die "a run narrowed to $filter leaves beside the picture: $(ls -A "$work/narrowed")"
+    [ "$(cat "$work/narrowed/picture.svg")" = earlier ] ||
+        die "a run narrowed to $filter writes over the picture"
 done

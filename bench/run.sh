@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Builds the benchmark as the package builds the program (in build/bench) and runs it in full: ten
 # repetitions of every start, their median, mean and spread, the growth fit, the table of collatz
-# against the naive search, and the picture of it all.
+# against the naive search, and the picture of it all. A run narrowed by --benchmark_filter is not
+# drawn (bench/plot.sh says so).
 # usage: bench/run.sh [extra Google Benchmark flags]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -12,19 +13,20 @@ die() {
     exit 1
 }
 
-command -v dpkg-buildflags >/dev/null || die "dpkg-buildflags is missing; install it with: apt-get install dpkg-dev"
+command -v dpkg-buildflags >/dev/null ||
+    die "dpkg-buildflags is missing; install it with: apt-get install dpkg-dev"
 
-# The packaged program's flags, as debhelper gives them: build type None (no flags of CMake's own),
-# dpkg-buildflags with debian/rules' hardening, CPPFLAGS joined to CXXFLAGS since CMake reads no
-# CPPFLAGS; --fresh, since CMake reads CXXFLAGS and LDFLAGS from the environment into a new cache.
-# A tool that the picture needs (gnuplot, jq) and the machine lacks stops it there, before the run.
+# The packaged program's flags, as bench/README.md tells; CPPFLAGS joined to CXXFLAGS, since CMake
+# reads no CPPFLAGS; --fresh, since CMake reads CXXFLAGS and LDFLAGS into a new cache only. A tool
+# that the picture needs (gnuplot, jq) and the machine lacks stops it there, before the run.
 hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
 [ -n "$hardening" ] || die "debian/rules sets no DEB_BUILD_MAINT_OPTIONS"
 flags=$(DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --export=sh) ||
     die "dpkg-buildflags failed"
 eval "$flags"
-CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake --preset release --fresh -B build/bench -DCMAKE_BUILD_TYPE=None \
-    -DCOLLATZ1_REQUIRE_TOOLS=ON >/dev/null || die "configuring build/bench failed"
+CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake --preset release --fresh -B build/bench \
+    -DCMAKE_BUILD_TYPE=None -DCOLLATZ1_REQUIRE_TOOLS=ON >/dev/null ||
+    die "configuring build/bench failed"
 cmake --build build/bench --target collatz1_bench || die "building collatz1_bench failed"
 
 out=build/bench/bench
@@ -39,6 +41,7 @@ machine="$(nproc) cores of $(lscpu | sed -n 's/^Model name: *//p') on $(. /etc/o
 "$out"/collatz1_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results" --benchmark_out_format=json \
     --benchmark_context="machine=${machine//,/}" "$@" || die "collatz1_bench failed"
+echo "bench/run.sh: results in $results"
 # Its own status, which it has explained: 130 after a Ctrl-C that it caught to remove its files.
 bench/plot.sh "$results" "$picture" || exit
-echo "bench/run.sh: results in $results, picture in $picture"
+[ ! -e "$picture" ] || echo "bench/run.sh: picture in $picture"

@@ -17,14 +17,16 @@ build=$1
 here=$(dirname "${BASH_SOURCE[0]}")
 picture=${2:-$here/trajectory.svg}
 gnuplot=${GNUPLOT:-gnuplot}
-command -v "$gnuplot" >/dev/null || die "$gnuplot is missing; install it with: apt-get install gnuplot-nox"
+command -v "$gnuplot" >/dev/null ||
+    die "$gnuplot is missing; install it with: apt-get install gnuplot-nox"
 
 for program in collatz1 tests/collatz1_trajectory; do
     [ -x "$build/$program" ] || die "no $build/$program; build it first: cmake --build $build"
 done
 # shellcheck source=scripts/work-folder.sh
 . "$here/../scripts/work-folder.sh"
-make_work_folder
+# Beside the picture, for the reason bench/plot.sh gives.
+make_work_folder -p "$(dirname "$picture")" .trajectory.XXXXXX
 
 # The start is the program's own, from its report; the steps and the peak are the model's.
 "$build/collatz1" >"$work/report" || die "$build/collatz1 failed"
@@ -38,5 +40,9 @@ end_step=$(sed -n 's/^# end at step \([0-9]*\)$/\1/p' "$work/steps")
 [ -n "$peak" ] && [ -n "$peak_step" ] && [ -n "$end_step" ] ||
     die "collatz1_trajectory gave no peak or end"
 
-"$here/../scripts/draw.sh" "$gnuplot" "$here/trajectory.gp" "$picture" "$work/steps" "$start" "$peak" \
-    "$peak_step" "$end_step"
+# gnuplot runs as bench/plot.sh runs it, which says why.
+LC_ALL=C.UTF-8 "$gnuplot" -c "$here/trajectory.gp" "$work/picture" "$work/steps" "$start" "$peak" \
+    "$peak_step" "$end_step" 2>"$work/errors" ||
+    die "gnuplot failed with status $?: $(cat "$work/errors")"
+[ ! -s "$work/errors" ] || die "gnuplot: $(cat "$work/errors")"
+mv -f "$work/picture" "$picture"
