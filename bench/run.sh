@@ -16,16 +16,17 @@ die() {
 command -v dpkg-buildflags >/dev/null ||
     die "dpkg-buildflags is missing; install it with: apt-get install dpkg-dev"
 
-# The packaged program's flags, as bench/README.md tells; CPPFLAGS joined to CXXFLAGS, since CMake
-# reads no CPPFLAGS; --fresh, since CMake reads CXXFLAGS and LDFLAGS into a new cache only. A tool
-# that the picture needs (gnuplot, jq) and the machine lacks stops it there, before the run.
+# The packaged program's flags, as bench/README.md tells (CPPFLAGS joined to CXXFLAGS, which CMake
+# reads only into a new cache, hence --fresh), and the suite's tools required, so that one that the
+# picture needs (gnuplot, jq) stops the configure step when missing, before the run.
 hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
 [ -n "$hardening" ] || die "debian/rules sets no DEB_BUILD_MAINT_OPTIONS"
 flags=$(DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --export=sh) ||
     die "dpkg-buildflags failed"
 eval "$flags"
-CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake --preset release --fresh -B build/bench \
-    -DCMAKE_BUILD_TYPE=None -DCOLLATZ1_REQUIRE_TOOLS=ON >/dev/null ||
+CXXFLAGS="$CXXFLAGS $CPPFLAGS" cmake --preset program --fresh -B build/bench \
+    -DCMAKE_BUILD_TYPE=None -DBUILD_TESTING=ON -DCOLLATZ1_BUILD_BENCHMARKS=ON \
+    -DCOLLATZ1_REQUIRE_TOOLS=ON >/dev/null ||
     die "configuring build/bench failed"
 cmake --build build/bench --target collatz1_bench || die "building collatz1_bench failed"
 

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
 # The gates that the developers' presets turn on, all off by default so that a plain build needs
-# none of their tools: the instrumentation of every target, valgrind, the tree's static checks and
-# the coverage gate. The tests that only these turn on are all registered here.
+# none of their tools; the tests that only they turn on are all registered here.
 
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UBSan" OFF)
 option(COLLATZ1_COVERAGE "Build every target with gcc's coverage counts, for the target coverage"
@@ -13,9 +12,9 @@ if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
   message(FATAL_ERROR "COLLATZ1_SANITIZE goes with neither COLLATZ1_COVERAGE nor COLLATZ1_MEMCHECK")
 endif()
 
-# Options of the folder, which every target takes when it is made: each is made after this point.
+# Options of the folder, which every target, made after this point, takes. The sanitizers do not
+# recover: the first finding fails the process, where CTest sees it.
 if(COLLATZ1_SANITIZE)
-  # No recovery: the first finding fails the process, where CTest sees it.
   set(collatz1_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
   add_compile_options(${collatz1_sanitize_flags} -fno-omit-frame-pointer)
   add_link_options(${collatz1_sanitize_flags})
@@ -37,10 +36,9 @@ if(COLLATZ1_STATIC_CHECKS)
   collatz1_find_tool(COLLATZ1_GIT git git)
 endif()
 
-# gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr's
-# exclude-throw-branches cannot drop (2 of 32 branches missed on Debian 12). The program throws
-# nothing and calls only C functions, so under coverage it is built without exceptions, as are its
-# copy under test and the benchmark's naive search.
+# gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr
+# counts as missed branches. The program throws nothing and calls only C functions: under coverage
+# it, its copy under test and the benchmark's naive search are built without exceptions.
 function(collatz1_program_object target)
   if(COLLATZ1_COVERAGE)
     target_compile_options(${target} PRIVATE -fno-exceptions)
@@ -77,13 +75,9 @@ function(collatz1_quality_tests)
 
   if(COLLATZ1_STATIC_CHECKS)
     # The C++ files of the folders that hold them (the top one, tests/ and bench/), as they are
-    # when the build starts. A check over none would pass, and one that no target compiles would
-    # escape clang-tidy: either stops the configure step.
-    set(sources)
-    foreach(folder "" tests/ bench/)
-      list(APPEND sources ${PROJECT_SOURCE_DIR}/${folder}*.cpp ${PROJECT_SOURCE_DIR}/${folder}*.h)
-    endforeach()
-    file(GLOB sources CONFIGURE_DEPENDS ${sources})
+    # when the build starts; none, or one that no target compiles and clang-tidy would miss, stops
+    # the configure step.
+    file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h tests/*.cpp tests/*.h bench/*.cpp bench/*.h)
     set(not_compiled ${sources})
     list(FILTER not_compiled INCLUDE REGEX "\\.cpp$")
     list(REMOVE_ITEM not_compiled ${compiled})
@@ -96,9 +90,8 @@ function(collatz1_quality_tests)
     collatz1_find_tool(COLLATZ1_CLANG_FORMAT clang-format clang-format)
     collatz1_find_tool(COLLATZ1_LICENSECHECK licensecheck licensecheck)
     collatz1_find_tool(COLLATZ1_SHELLCHECK shellcheck shellcheck)
-    # cppcheck 2.11 and later follow only some branches of a long function unless told to follow
-    # all, and say so in a message that fails the check; 2.10 (Debian 12) follows all. Headers are
-    # checked as C++ too, which cppcheck would not take .h files for.
+    # cppcheck 2.11 and later follow every branch of a long function only when told to, and
+    # otherwise fail the check saying so. Headers are checked as C++ (--language).
     execute_process(COMMAND ${COLLATZ1_CPPCHECK} --help OUTPUT_VARIABLE help ERROR_QUIET)
     if(help MATCHES "--check-level=")
       set(depth --check-level=exhaustive)
@@ -109,8 +102,7 @@ function(collatz1_quality_tests)
               --language=c++ ${sources})
     collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
       COMMAND ${COLLATZ1_CLANG_FORMAT} --dry-run --Werror ${sources})
-    # The checks of every file of the tree as git lists it, run in the source tree, and of what
-    # the tree's scripts share.
+    # These two read the files of the tree as git lists it.
     collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK COLLATZ1_GIT
       COMMAND ${PROJECT_SOURCE_DIR}/tests/license_test.sh ${COLLATZ1_LICENSECHECK})
     collatz1_add_test(static.shellcheck NEEDS COLLATZ1_SHELLCHECK COLLATZ1_GIT
@@ -126,27 +118,24 @@ function(collatz1_quality_tests)
   endif()
 endfunction()
 
-# The coverage gate is a build target, not a test: "cmake --build <dir> --target coverage" builds
-# every target, runs the whole suite from cleared counts and judges the counts of that one run
-# with gcovr.cfg's filter and thresholds, so that no run of part of the suite (ctest -R, -E,
-# --rerun-failed) is ever judged, or fails, for coverage.
+# The coverage gate is a build target, not a test, so that no run of part of the suite is judged:
+# it builds every target, runs the whole suite and judges that run's counts with gcovr.cfg.
 function(collatz1_coverage_target)
   # Counts of old code make libgcov complain on standard error, which fails the tests that read
-  # it: CTest deletes every count once before it lists the tests (gtest_discover_tests runs the
-  # test programs then) and runs any, whatever -R, -E or -j.
+  # it: CTest deletes them all before it lists the tests (gtest_discover_tests runs the test
+  # programs then) and runs any.
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake @ONLY CONTENT [[
 set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
 ]])
-  # The gcov of the compiler's own version reads its counts.
   string(REGEX MATCH "^[0-9]+" major "${CMAKE_CXX_COMPILER_VERSION}")
   collatz1_find_tool(COLLATZ1_GCOV gcov-${major} gcc-${major})
   collatz1_find_tool(COLLATZ1_GCOVR gcovr gcovr)
   if(NOT EXISTS "${COLLATZ1_GCOV}" OR NOT EXISTS "${COLLATZ1_GCOVR}")
     return()
   endif()
-  # The branch table is --branches for gcovr 5, --txt-metric=branch from 7 on. gcovr 8 keeps the
+  # The branch table is --branches for gcovr 5, --txt-metric=branch from 7 on. gcovr 8.3 keeps the
   # lines of each compiled copy of a file apart (the copy under test's main never runs) unless
-  # --merge-lines (8.3 and later) counts each line once, as gcovr 5 and 7 do.
+  # told to count each line once, as gcovr 5 and 7 do.
   execute_process(COMMAND ${COLLATZ1_GCOVR} --version OUTPUT_VARIABLE version)
   string(REGEX MATCH "^gcovr ([0-9]+\\.[0-9]+)" version "${version}")
   set(by_version --branches)

@@ -1,17 +1,14 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Makes the clean Debian roots that the package is built and tested in, as tarballs in
-# ${XDG_CACHE_HOME:-~/.cache}/sbuild, and prints each one's path, made or found, in this order, so
-# that its callers look for none themselves:
+# Makes the clean Debian roots of RELEASE for ARCH (default: this machine's) that the package is
+# built and tested in, as tarballs in ${XDG_CACHE_HOME:-~/.cache}/sbuild, and prints each one's
+# path, made or found, in this order, so that its callers look for none themselves:
 #   RELEASE-ARCH-build.tar       sbuild's, with the build dependencies of debian/control installed
 #   RELEASE-ARCH-minbase.tar.gz  piuparts' and autopkgtest's, a minbase root
-#   RELEASE-ARCH-HOST-build.tar  sbuild's for a cross build for HOST (-a HOST)
-# A root is made when there is none, when -f asks, or, for a build root, when what it was made
-# from (in RELEASE-ARCH[-HOST]-build.tar.recipe) has changed.
-# usage: scripts/clean-root.sh [-f] [-a HOST] RELEASE [ARCH]
-#   RELEASE  a Debian release (bookworm, sid, ...); ARCH defaults to this machine's
-#   -f       make the roots anew
-#   -a HOST  the root of a cross build for HOST, instead of a native build's two
+#   RELEASE-ARCH-HOST-build.tar  with -a HOST, instead of the two above: a cross build's for HOST
+# A root is made when there is none or, for a build root, when what it was made from (kept in
+# TARBALL.recipe) has changed; a tarball removed is made anew.
+# usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]
 # Needs mmdebstrap, and a user namespace with subordinate IDs for a user other than root.
 set -euo pipefail
 
@@ -19,13 +16,11 @@ die() {
     echo "clean-root: $*" >&2
     exit 1
 }
-usage="usage: scripts/clean-root.sh [-f] [-a HOST] RELEASE [ARCH]"
+usage="usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]"
 
-fresh=no
 host=
-while getopts fa: option; do
+while getopts a: option; do
     case $option in
-    f) fresh=yes ;;
     a) host=$OPTARG ;;
     *) die "$usage" ;;
     esac
@@ -76,9 +71,7 @@ case $release in sid | unstable) aptopt=(--aptopt='Acquire::Check-Valid-Until "f
 make_root() {
     local name=$1 tarball=$cache/$1 why
     shift
-    if [ "$fresh" = yes ]; then
-        why="asked for"
-    elif [ ! -f "$tarball" ]; then
+    if [ ! -f "$tarball" ]; then
         why="none yet"
     elif [[ $name == *-build.tar ]] && [ "$(cat "$tarball.recipe" 2>/dev/null)" != "$recipe" ]; then
         why="made from other build dependencies or options"
@@ -88,9 +81,9 @@ make_root() {
     fi
     echo "clean-root: making $tarball ($why)" >&2
     rm -f "$tarball.recipe"
-    # Bounded, in a process group of its own, as mmdebstrap sends HUP to its whole group when it
-    # fails to write the tarball; stopped, it is given two minutes to remove the root it was making.
-    # Unshare mode whoever runs it, root too: the namespace takes its mounts along, however it ends.
+    # Bounded in a process group of its own, which mmdebstrap sends HUP to when it fails to write
+    # the tarball, with two minutes to remove its root when stopped; in unshare mode, whoever runs
+    # it, so that its mounts go with its namespace however it ends.
     bounded 120 3600 env TMPDIR="$work" mmdebstrap --quiet --mode=unshare --skip=cleanup/apt/lists \
         --architectures="$arch${host:+,$host}" "${aptopt[@]}" "$@" "$release" "$work/$name" >&2 ||
         die "mmdebstrap $* $release failed"
@@ -101,14 +94,11 @@ make_root() {
     echo "$tarball"
 }
 
-# A build root holds the build dependencies, installed as sbuild resolves them, and nothing else the
-# build could use, so that sbuild only brings it up to date. sbuild drops :native from a native
-# build's dependencies (where gnuplot-nox:native would take gnuplot-qt, which provides gnuplot-nox),
-# and installs fakeroot besides. lintian's packages are downloaded, not installed, and kept in apt's
-# cache (its cleanup skipped), for sbuild to unpack. A build root is unpacked, filled and removed
-# for every build, then thrown away: dpkg writes without syncing and leaves out the documentation,
-# manual pages and translations, which neither the build nor lintian reads (lintian reads the
-# package's own), and man-db's index, which nothing reads there, is not rebuilt after each install.
+# A build root holds the build dependencies as sbuild installs them (a native build's without
+# :native, where gnuplot-nox:native would take gnuplot-qt, with fakeroot besides), and lintian's
+# packages, downloaded for sbuild to unpack: nothing else the build could use. Unpacked for every
+# build and then thrown away, it is made without what nothing reads there: dpkg's syncs, the
+# documentation, manual pages and translations, man-db's index.
 if [ -n "$host" ]; then
     satisfy="--host-architecture=$host -Pcross $(printf %q "$deps")"
 else
