@@ -68,7 +68,6 @@ step() {
     case $status in
     0) passed=$((passed + 1)) && echo "dev.sh: $what: passed in $((SECONDS - start)) s" ;;
     77) skipped=$((skipped + 1)) && echo "dev.sh: $what: skipped on this machine (reason above)" ;;
-    130 | 143) die "$what was interrupted" ;;
     *) die "$what failed (output above)" ;;
     esac
 }

@@ -18,9 +18,6 @@ picture=$2
 here=$(dirname "${BASH_SOURCE[0]}")
 gnuplot=${GNUPLOT:-gnuplot}
 jq=${JQ:-jq}
-command -v "$gnuplot" >/dev/null ||
-    die "$gnuplot is missing; install it with: apt-get install gnuplot-nox"
-command -v "$jq" >/dev/null || die "$jq is missing; install it with: apt-get install jq"
 
 # shellcheck source=scripts/work-folder.sh
 . "$here/../scripts/work-folder.sh"

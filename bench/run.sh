@@ -13,9 +13,6 @@ die() {
     exit 1
 }
 
-command -v dpkg-buildflags >/dev/null ||
-    die "dpkg-buildflags is missing; install it with: apt-get install dpkg-dev"
-
 # The packaged program's flags, as bench/README.md tells (CPPFLAGS joined to CXXFLAGS, which CMake
 # reads only into a new cache, hence --fresh), and the suite's tools required, so that one that the
 # picture needs (gnuplot, jq) stops the configure step when missing, before the run.

@@ -32,7 +32,7 @@ if(COLLATZ1_STATIC_CHECKS)
   if(EXISTS "${COLLATZ1_CLANG_TIDY}")
     set(CMAKE_CXX_CLANG_TIDY ${COLLATZ1_CLANG_TIDY} --quiet)
   endif()
-  # The tests that list the tree's files call the git on PATH; this tells whether there is one.
+  # Whether the tests that list the tree's files find git on PATH.
   collatz1_find_tool(COLLATZ1_GIT git git)
 endif()
 
@@ -74,9 +74,8 @@ function(collatz1_quality_tests)
   endforeach()
 
   if(COLLATZ1_STATIC_CHECKS)
-    # The C++ files of the folders that hold them (the top one, tests/ and bench/), as they are
-    # when the build starts; none, or one that no target compiles and clang-tidy would miss, stops
-    # the configure step.
+    # The C++ files where the tree keeps them, as the build starts; none, or one that no target
+    # compiles (which clang-tidy would miss), stops the configure step.
     file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h tests/*.cpp tests/*.h bench/*.cpp bench/*.h)
     set(not_compiled ${sources})
     list(FILTER not_compiled INCLUDE REGEX "\\.cpp$")
@@ -121,9 +120,8 @@ endfunction()
 # The coverage gate is a build target, not a test, so that no run of part of the suite is judged:
 # it builds every target, runs the whole suite and judges that run's counts with gcovr.cfg.
 function(collatz1_coverage_target)
-  # Counts of old code make libgcov complain on standard error, which fails the tests that read
-  # it: CTest deletes them all before it lists the tests (gtest_discover_tests runs the test
-  # programs then) and runs any.
+  # Counts of old code make libgcov complain on standard error, failing the tests that read it:
+  # CTest deletes them before it lists the tests (which runs the test programs) and runs any.
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake @ONLY CONTENT [[
 set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
 ]])
@@ -133,9 +131,8 @@ set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
   if(NOT EXISTS "${COLLATZ1_GCOV}" OR NOT EXISTS "${COLLATZ1_GCOVR}")
     return()
   endif()
-  # The branch table is --branches for gcovr 5, --txt-metric=branch from 7 on. gcovr 8.3 keeps the
-  # lines of each compiled copy of a file apart (the copy under test's main never runs) unless
-  # told to count each line once, as gcovr 5 and 7 do.
+  # gcovr 5 prints the branch table with --branches, 7 and later with --txt-metric=branch; 8.3 and
+  # later keep each compiled copy's lines apart (the copy under test's main never runs) unless told.
   execute_process(COMMAND ${COLLATZ1_GCOVR} --version OUTPUT_VARIABLE version)
   string(REGEX MATCH "^gcovr ([0-9]+\\.[0-9]+)" version "${version}")
   set(by_version --branches)

@@ -1,15 +1,13 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Makes the clean Debian roots of RELEASE for ARCH (default: this machine's) that the package is
-# built and tested in, as tarballs in ${XDG_CACHE_HOME:-~/.cache}/sbuild, and prints each one's
-# path, made or found, in this order, so that its callers look for none themselves:
-#   RELEASE-ARCH-build.tar       sbuild's, with the build dependencies of debian/control installed
-#   RELEASE-ARCH-minbase.tar.gz  piuparts' and autopkgtest's, a minbase root
-#   RELEASE-ARCH-HOST-build.tar  with -a HOST, instead of the two above: a cross build's for HOST
-# A root is made when there is none or, for a build root, when what it was made from (kept in
-# TARBALL.recipe) has changed; a tarball removed is made anew.
+# Makes the clean roots of RELEASE for ARCH (default: this machine's) that the package is built and
+# tested in, as tarballs in ${XDG_CACHE_HOME:-~/.cache}/sbuild, and prints their paths in order:
+#   RELEASE-ARCH-build.tar       sbuild's, with debian/control's build dependencies installed
+#   RELEASE-ARCH-minbase.tar.gz  piuparts' and autopkgtest's
+#   RELEASE-ARCH-HOST-build.tar  with -a HOST, instead of the two: a cross build's for HOST
+# A root is made when its tarball is missing or, for a build root, when what it was made from
+# (TARBALL.recipe) has changed. Needs mmdebstrap, and subordinate IDs for a user other than root.
 # usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]
-# Needs mmdebstrap, and a user namespace with subordinate IDs for a user other than root.
 set -euo pipefail
 
 die() {
@@ -31,9 +29,8 @@ release=$1
 arch=${2:-$(dpkg --print-architecture)} || die "dpkg --print-architecture failed"
 command -v mmdebstrap >/dev/null || die "mmdebstrap is missing: apt-get install mmdebstrap"
 control=$(dirname "${BASH_SOURCE[0]}")/../debian/control
-# The build dependencies as one line, as sbuild's resolver reads them for a build of the
-# architecture-dependent package: comments left out, and those of a build profile but cross (which
-# a cross build has) too, so that what only dev.sh installs is neither in a root nor remakes one.
+# The build dependencies as sbuild's resolver reads them for the architecture-dependent package,
+# without comments or any build profile but cross: what only dev.sh installs never remakes a root.
 deps=$(perl -MDpkg::Control::Info -MDpkg::Deps -e '
     my ($control, @profiles) = @ARGV;
     my $source = Dpkg::Control::Info->new($control)->get_source;
@@ -48,26 +45,23 @@ lock=$cache/.collatz1-$release-$arch${host:+-$host}.lock
 exec 9>>"$lock" || die "cannot open $lock"
 flock 9 || die "cannot lock $lock"
 
-# The roots are made in a folder beside their place, so that each move is one rename and a build
-# reading the old one is not torn, under a name that sbuild's lookup (RELEASE-ARCH.t*) never takes.
+# Made beside their place, so that each move is one rename that no build reading the old root
+# sees torn, in a folder that sbuild's lookup (RELEASE-ARCH.t*) never takes.
 # shellcheck source-path=SCRIPTDIR
 . "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 make_work_folder -p "$cache" .partial.XXXXXX
-# mmdebstrap unpacks each root in it too (TMPDIR), as the namespace's root, mapped to a subordinate
-# ID, which must reach it; what it leaves when stopped goes with the folder.
+# mmdebstrap unpacks there too (TMPDIR), as the namespace's root, a subordinate ID.
 chmod 755 "$work" || die "cannot open $work to the subordinate IDs"
 remove_as_namespace_root() {
     rm -rf "$1" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$1" || :
 }
 work_cleanup=remove_as_namespace_root
-# A snapshot mirror serves unstable's Release file past its Valid-Until date, and apt then
-# refuses the whole suite: that root alone, and the apt inside it, accept it.
+# A snapshot mirror serves unstable's Release file past its Valid-Until date, which apt refuses.
 aptopt=()
 case $release in sid | unstable) aptopt=(--aptopt='Acquire::Check-Valid-Until "false"') ;; esac
 
-# make_root NAME MMDEBSTRAP_OPTION...: the tarball NAME, unless it is there (made from this
-# recipe, for a build root). No root is remade for its age: sbuild, autopkgtest (--apt-upgrade) and
-# piuparts bring theirs up to date before use.
+# make_root NAME MMDEBSTRAP_OPTION...: the tarball NAME, unless it is there (and made from this
+# recipe, for a build root); never for its age, since every tool upgrades its root before use.
 make_root() {
     local name=$1 tarball=$cache/$1 why
     shift
@@ -81,9 +75,8 @@ make_root() {
     fi
     echo "clean-root: making $tarball ($why)" >&2
     rm -f "$tarball.recipe"
-    # Bounded in a process group of its own, which mmdebstrap sends HUP to when it fails to write
-    # the tarball, with two minutes to remove its root when stopped; in unshare mode, whoever runs
-    # it, so that its mounts go with its namespace however it ends.
+    # Bounded in a process group of its own (mmdebstrap sends HUP to its group when it fails),
+    # with two minutes to remove its root; in unshare mode, so that its mounts always go with it.
     bounded 120 3600 env TMPDIR="$work" mmdebstrap --quiet --mode=unshare --skip=cleanup/apt/lists \
         --architectures="$arch${host:+,$host}" "${aptopt[@]}" "$@" "$release" "$work/$name" >&2 ||
         die "mmdebstrap $* $release failed"
@@ -95,10 +88,9 @@ make_root() {
 }
 
 # A build root holds the build dependencies as sbuild installs them (a native build's without
-# :native, where gnuplot-nox:native would take gnuplot-qt, with fakeroot besides), and lintian's
-# packages, downloaded for sbuild to unpack: nothing else the build could use. Unpacked for every
-# build and then thrown away, it is made without what nothing reads there: dpkg's syncs, the
-# documentation, manual pages and translations, man-db's index.
+# :native, which would take gnuplot-qt for gnuplot-nox; fakeroot besides) and lintian's packages,
+# downloaded for sbuild to unpack: nothing else the build could use. Unpacked for one build, it
+# skips what nothing reads there: dpkg's syncs, documents, manuals, translations, man-db's index.
 if [ -n "$host" ]; then
     satisfy="--host-architecture=$host -Pcross $(printf %q "$deps")"
 else
@@ -120,7 +112,7 @@ if [ -n "$host" ]; then
         --include="crossbuild-essential-$host" "${build_root_options[@]}"
 else
     make_root "$release-$arch-build.tar" --variant=buildd "${build_root_options[@]}"
-    # piuparts installs and removes the package, and autopkgtest tests it, in a root of their own,
-    # where no build dependency hides a dependency the package lacks; piuparts reads gzip alone.
+    # piuparts' and autopkgtest's, where no build dependency hides one the package lacks; gzip,
+    # the one compression piuparts reads.
     make_root "$release-$arch-minbase.tar.gz" --variant=minbase
 fi

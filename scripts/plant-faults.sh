@@ -3,9 +3,7 @@
 # Plants the faults a careless edit of collatz1.cpp makes, one at a time in a copy of the tree,
 # and prints a table of which the dev preset's suite caught. Exits non-zero when a fault is missed,
 # a plant does not apply or a planted copy does not build.
-# usage: scripts/plant-faults.sh [-R REGEX] [NAME...]
-#   NAME...   the faults to plant (all when none is given); the whole run takes minutes
-#   -R REGEX  run only the tests whose names match, to see what one part of the suite catches alone
+# usage: scripts/plant-faults.sh [NAME...]   (the faults to plant; all, in minutes, when none)
 set -euo pipefail
 
 die() {
@@ -55,12 +53,6 @@ faults=(
     'start-octal|built-in text 023035537407 (read as octal)|s/"23035537407"/"023035537407"/'
 )
 
-only=()
-if [ "${1:-}" = -R ]; then
-    [ $# -ge 2 ] || die "-R needs a regular expression"
-    only=(-R "$2")
-    shift 2
-fi
 for name in "$@"; do
     printf '%s\n' "${faults[@]}" | grep -q "^$name|" || die "no fault named $name"
 done
@@ -71,7 +63,7 @@ copy_tree "$(dirname "${BASH_SOURCE[0]}")/.." "$tree" || exit 2
 cd "$tree"
 cp collatz1.cpp "$work/pristine.cpp"
 echo "plant-faults: building the unchanged copy" >&2
-{ cmake --preset dev && cmake --build --preset dev && ctest --preset dev "${only[@]}"; } \
+{ cmake --preset dev && cmake --build --preset dev && ctest --preset dev; } \
     >"$work/log" 2>&1 || { cat "$work/log" >&2; die "the unchanged copy fails to build or pass"; }
 
 missed=0
@@ -87,7 +79,7 @@ for fault in "${faults[@]}"; do
     elif ! cmake --build --preset dev >"$work/log" 2>&1; then
         verdict="DOES NOT BUILD" errors=$((errors + 1))
     # The first failure settles it; a search that never ends fails on its TIMEOUT.
-    elif ctest --preset dev --stop-on-failure "${only[@]}" >"$work/log" 2>&1; then
+    elif ctest --preset dev --stop-on-failure >"$work/log" 2>&1; then
         verdict=MISSED missed=$((missed + 1))
     else
         verdict="caught | $(awk '/^[ \t]*[0-9]+ - / && n++ < 2 { printf "%s ", $3 }' "$work/log")"

@@ -17,18 +17,16 @@ remove_work_folder() {
     work=
 }
 # make_work_folder [MKTEMP_OPTION...]: sets work to a new folder (mktemp -d), gone however the
-# script ends; a function named in work_cleanup, if any, is called with the folder first (to
-# unmount, say). mktemp runs with INT and TERM ignored, so that it never dies between making the
-# folder and printing its name.
+# script ends, after the function named in work_cleanup, if any (to unmount, say). mktemp ignores
+# INT and TERM, so that it never dies between making the folder and printing its name.
 make_work_folder() {
     work=$(trap '' INT TERM && exec mktemp -d "$@") ||
         { echo "$0: cannot make a temporary folder" >&2; exit 1; }
 }
-# bounded GRACE SECONDS COMMAND...: runs COMMAND under timeout -k GRACE SECONDS and returns its
-# status (124 at the bound). timeout puts itself and COMMAND in a process group of their own,
-# which a Ctrl-C does not reach: remove_work_folder passes TERM on to timeout, which sends it to
-# that whole group (and KILL after GRACE). TERM, not INT: the script's background commands start
-# with INT ignored, as timeout does until it sets its handlers.
+# bounded GRACE SECONDS COMMAND...: runs COMMAND under timeout -k GRACE SECONDS, returning its
+# status (124 at the bound). timeout's process group, which a Ctrl-C does not reach, gets the TERM
+# that remove_work_folder passes on (and KILL after GRACE); not INT, which the script's background
+# commands, and timeout until it sets its handlers, ignore.
 bounded() {
     bounding=x${!:-}
     timeout -k "$@" &
@@ -50,9 +48,8 @@ copy_tree() {
         { echo "$0: cannot copy $1 to $2" >&2; return 1; }
 }
 # free_subids FILE...: prints a range of 65536 subordinate IDs past every range that the files
-# (/etc/subuid, /etc/subgid) give, which useradd, giving each new user the next free one, passes
-# by. A file that is not there gives no range; mawk prints a number past 2^31 in e-notation unless
-# told the format.
+# (/etc/subuid, /etc/subgid, either may be missing) give, which useradd then passes by. mawk
+# prints a number past 2^31 in digits only when told the format.
 free_subids() {
     { cat "$@" 2>/dev/null || :; } | awk -F: '$2 + $3 > top { top = $2 + $3 }
         END { top = top > 100000 ? top : 100000; printf "%.0f-%.0f\n", top, top + 65535 }'
