@@ -1,14 +1,12 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds, runs and tests collatz1 through the CMake presets, first installing (as root) or naming
-# (as another user) what debian/control's build dependencies say each command needs.
-# usage: ./dev.sh run    the program alone (program preset), run
-#        ./dev.sh test   the test suite, once (dev preset)
-#        ./dev.sh gate   everything CI checks before a change lands (CONTRIBUTING.md lists it)
+# Builds and runs the program (run), the test suite (test) or everything CI checks (gate, which
+# CONTRIBUTING.md lists), after installing (as root) or naming what debian/control says it needs.
+# usage: ./dev.sh run | test | gate
 set -euo pipefail
 
-# The Debian releases the package is built and checked in, and the architectures it is
-# cross-built for with its suite (i386 for 32-bit limbs, arm64 for another CPU).
+# The releases the package is built in, and the architectures it is cross-built for with its suite
+# (i386 for 32-bit limbs, arm64 for another CPU).
 releases=(bookworm trixie sid)
 cross_archs=(i386 arm64)
 
@@ -20,8 +18,8 @@ die() {
 # shellcheck source=scripts/work-folder.sh
 . "$(dirname "${BASH_SOURCE[0]}")/scripts/work-folder.sh"
 
-# What debian/control's build dependencies under the build profile $1, if any, leave unmet, as
-# dpkg-checkbuilddeps names it: root installs it with apt-get build-dep, another user stops.
+# The build dependencies under the build profile $1, if any, that dpkg-checkbuilddeps names unmet:
+# root installs them, another user stops.
 ensure_packages() {
     local options=(${1:+-P "$1"})
     if ! command -v dpkg-checkbuilddeps >/dev/null; then
@@ -36,8 +34,8 @@ ensure_packages() {
         apt-get -y --no-install-recommends build-dep "${options[@]}" ./ || die "could not $install"
 }
 
-# The program alone, CMake's and Ninja's output shown only when a step fails; the report ends
-# without a newline, so one more starts the prompt on its own line.
+# CMake's and Ninja's output only when a step fails; after the report, which ends without one, a
+# newline for the prompt.
 run_program() {
     local log=build/program.log status=0
     mkdir -p build
@@ -48,8 +46,8 @@ run_program() {
     return "$status"
 }
 
-# The road a C++ user takes first: no preset, CMake's default generator, a build folder of the
-# user's naming outside the tree, CTest run plainly; built with clang, as no other step builds.
+# The road a C++ user takes first: no preset, CMake's default generator, a build folder outside
+# the tree, CTest run plainly; with clang, which no other step builds with.
 plain_road() {
     make_work_folder
     CXX=clang++ cmake -S . -B "$work/out" && cmake --build "$work/out" -j "$(nproc)" &&
@@ -58,8 +56,8 @@ plain_road() {
 
 passed=0
 skipped=0
-# One step of the gate; a failing step ends the run, naming it. Status 77 is a step that cannot
-# run on this machine and has said why: counted as skipped, never as passed.
+# One step of the gate: a failure ends the run; status 77, a step that cannot run here and has said
+# why, counts as skipped.
 step() {
     local what=$1 status=0 start=$SECONDS
     shift
@@ -85,7 +83,6 @@ run_gate() {
     step "the reproducibility check" tests/reproducible_test.sh
     step "the README's builds, the package twice in a row" tests/build_twice_test.sh
     step "the plain CMake road, with clang" plain_road
-    # One line as test runners end, for whoever reads only the last one.
     echo "gate: $passed passed, 0 failed, $skipped skipped"
 }
 
@@ -103,5 +100,5 @@ gate)
     ensure_packages pkg.collatz1.gate
     run_gate
     ;;
-*) die "usage: ./dev.sh run | ./dev.sh test | ./dev.sh gate" ;;
+*) die "usage: ./dev.sh run | test | gate" ;;
 esac

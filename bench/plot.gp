@@ -23,8 +23,7 @@ set key outside right top Left reverse box spacing 1.3
 set offsets graph 0.06, graph 0.04, graph 0.06, graph 0.06
 
 # The routine by its colour and its marks, filled for collatz and open for the naive search, so
-# that marks that fall together both show; the kind of start by the marks' shape. The family
-# 2^k - 1 as lines, the other starts as marks.
+# that both show where they meet; the kind of start by the marks' shape; 2^k - 1 as lines.
 colour(i) = i % 2 ? "#d95f02" : "#1b9e77"
 mark(i) = (i < 2 ? 7 : i < 4 ? 9 : 5) - i % 2
 plot for [i = 0:1] ARG2 index i using 1:2 with linespoints lw 2 ps 1.2 lc rgb colour(i) \

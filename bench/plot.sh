@@ -1,10 +1,9 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Draws a run of collatz1_bench, from its JSON results, as an SVG: CPU time per call against size.
-# A run that lacks a routine's times on a kind of start, as one narrowed by --benchmark_filter
-# does, is not drawn: the script says so and exits with 0, PICTURE left as it was.
+# A run that lacks a routine's times on a kind of start (--benchmark_filter) is not drawn: the
+# script says so and exits with 0. GNUPLOT and JQ name the programs (default: from PATH).
 # usage: bench/plot.sh RESULTS.json PICTURE.svg
-#   GNUPLOT and JQ name the programs to use (default: gnuplot and jq from PATH).
 set -euo pipefail
 
 die() {
@@ -24,9 +23,9 @@ jq=${JQ:-jq}
 # Beside the picture, so that the drawing is renamed over it once complete, never seen half written.
 make_work_folder -p "$(dirname "$picture")" .plot.XXXXXX
 
-# The title as a comment line, then plot.gp's six blocks, each time the median of the repetitions
-# when the run made several (the growth fit's rows, BigO and RMS, are neither); the machine is
-# bench/run.sh's, else the library's count of CPUs. An empty block stops jq with status 9.
+# The title (bench/run.sh's machine, else the library's count of CPUs), then plot.gp's six blocks,
+# each time the median of the repetitions when there are several (the fit's rows are neither).
+# An empty block stops jq with status 9.
 # shellcheck disable=SC2016 # $-words are jq's
 series='
     .context as $run

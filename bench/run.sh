@@ -1,9 +1,7 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds the benchmark as the package builds the program (in build/bench) and runs it in full: ten
-# repetitions of every start, their median, mean and spread, the growth fit, the table of collatz
-# against the naive search, and the picture of it all. A run narrowed by --benchmark_filter is not
-# drawn (bench/plot.sh says so).
+# Builds the benchmark as the package builds the program (in build/bench), runs it in full and
+# draws it (bench/README.md says what it prints); a run narrowed by --benchmark_filter is not drawn.
 # usage: bench/run.sh [extra Google Benchmark flags]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -13,9 +11,8 @@ die() {
     exit 1
 }
 
-# The packaged program's flags, as bench/README.md tells (CPPFLAGS joined to CXXFLAGS, which CMake
-# reads only into a new cache, hence --fresh), and the suite's tools required, so that one that the
-# picture needs (gnuplot, jq) stops the configure step when missing, before the run.
+# The packaged program's flags (bench/README.md), which CMake reads only into a new cache, and the
+# suite's tools required, so that a missing gnuplot or jq stops the configure step, before the run.
 hardening=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
 [ -n "$hardening" ] || die "debian/rules sets no DEB_BUILD_MAINT_OPTIONS"
 flags=$(DEB_BUILD_MAINT_OPTIONS=$hardening dpkg-buildflags --export=sh) ||
@@ -40,6 +37,6 @@ machine="$(nproc) cores of $(lscpu | sed -n 's/^Model name: *//p') on $(. /etc/o
     --benchmark_out="$results" --benchmark_out_format=json \
     --benchmark_context="machine=${machine//,/}" "$@" || die "collatz1_bench failed"
 echo "bench/run.sh: results in $results"
-# Its own status, which it has explained: 130 after a Ctrl-C that it caught to remove its files.
+# Its own status, which it has explained (130 after a Ctrl-C).
 bench/plot.sh "$results" "$picture" || exit
 [ ! -e "$picture" ] || echo "bench/run.sh: picture in $picture"

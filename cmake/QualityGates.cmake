@@ -3,8 +3,7 @@
 # none of their tools; the tests that only they turn on are all registered here.
 
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UBSan" OFF)
-option(COLLATZ1_COVERAGE "Build every target with gcc's coverage counts, for the target coverage"
-  OFF)
+option(COLLATZ1_COVERAGE "Build every target with gcc's coverage counts (target coverage)" OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
 option(COLLATZ1_STATIC_CHECKS "Check the tree's files (CONTRIBUTING.md's gate lists how)" OFF)
 

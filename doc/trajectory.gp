@@ -1,6 +1,5 @@
 # SPDX-License-Identifier: MIT
-# Draws one start's trajectory, the value on a logarithmic axis against the step, from
-# doc/trajectory.sh's files.
+# Draws one start's trajectory, the value on a logarithmic axis against the step.
 # usage: gnuplot -c doc/trajectory.gp PICTURE.svg STEPS START PEAK PEAK_STEP END_STEP
 #   STEPS: lines "step value", every step of the plain 3x + 1 map; the other four are numbers.
 set terminal svg size 800,360 dynamic enhanced font "sans,15" background "white"
