@@ -14,7 +14,6 @@ die() {
 [ $# -eq 3 ] || die "usage: plot_test.sh GNUPLOT JQ RESULTS.json"
 jq=$2
 results=$3
-# shellcheck source=scripts/work-folder.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
 make_work_folder
 picture=$work/picture.svg
@@ -28,7 +27,6 @@ done
 # legend</title> and holds what is drawn until the next such group: its curve as a path, each of
 # its marks as a <use>, and its sample in the legend, which may come in a group of its own.
 for routine in collatz naive; do
-    # shellcheck disable=SC2016 # $prefix is jq's
     sizes=$("$jq" --arg prefix "$routine/2^k-1/" \
         '[.benchmarks[] | select(.run_name | startswith($prefix)).bits] | unique | length' \
         "$results") || die "jq cannot count the sizes in $results"
@@ -45,7 +43,6 @@ done
 # that it did not draw, and the folder of the picture holds what it held, as it was.
 mkdir "$work/narrowed"
 for filter in '/builtin$' 'random' '^collatz/'; do
-    # shellcheck disable=SC2016 # $filter is jq's
     "$jq" --arg filter "$filter" '.benchmarks |= map(select(.name | test($filter)))' "$results" \
         >"$work/narrowed.json" || die "jq cannot narrow $results"
     echo earlier >"$work/narrowed/picture.svg"

@@ -34,7 +34,6 @@ readme_command() {
 debian_build=$(readme_command "As a Debian package" "dpkg-buildpackage ")
 by_hand=$(readme_command "By hand" "g++ ")
 
-# shellcheck source=scripts/work-folder.sh
 . "$source/scripts/work-folder.sh"
 make_work_folder
 

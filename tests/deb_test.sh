@@ -57,7 +57,6 @@ for tool in sbuild mmdebstrap autopkgtest piuparts blhc arch-test newuidmap dpkg
         fail "$tool is missing; install the gate's packages as root with: apt-get build-dep -P pkg.collatz1.gate $source"
 done
 dpkg-architecture -a"$arch" >/dev/null 2>&1 || fail "dpkg does not know the architecture '$arch'"
-# shellcheck source=scripts/work-folder.sh
 . "$source/scripts/work-folder.sh"
 
 # sbuild, autopkgtest and mmdebstrap make their roots in a user namespace mapped to the user's

@@ -12,7 +12,6 @@ set -eu
 cmake=$1
 build=$2
 component=$4
-# shellcheck source=scripts/work-folder.sh
 . "$(dirname "$0")/../scripts/work-folder.sh"
 make_work_folder
 prefix=$work/prefix

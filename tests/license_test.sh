@@ -22,7 +22,7 @@ IFS=$'\n'
 files=$(git ls-files --cached --others --exclude-standard |
     grep -vxF "$(printf '%s\n' LICENSE "${no_spdx_line[@]}"; git ls-files --deleted)")
 export LC_ALL=C
-# shellcheck disable=SC2086 # $files is split at newlines alone (IFS)
+# ($files is split at newlines alone: IFS.)
 diff -u --label expected --label licensecheck <(printf '%s\tMIT\n' LICENSE $files | sort) <({
     "$licensecheck" --machine --shortname-scheme=spdx --check '.*' --ignore '^$' --lines 2 -- $files
     "$licensecheck" --machine --shortname-scheme=spdx --lines 0 -- LICENSE

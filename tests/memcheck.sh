@@ -9,7 +9,6 @@ set -eu
 valgrind=$1
 program=$2
 case_name=$3
-# shellcheck source=scripts/work-folder.sh
 . "$(dirname "$0")/../scripts/work-folder.sh"
 make_work_folder
 

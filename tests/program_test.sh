@@ -11,7 +11,6 @@ program=$1
 case_name=$2
 strace=${3:-}
 script=${4:-}
-# shellcheck source=scripts/work-folder.sh
 . "$(dirname "$0")/../scripts/work-folder.sh"
 make_work_folder
 

@@ -30,7 +30,6 @@ unmount() {
     done
 }
 work_cleanup=unmount
-# shellcheck source=scripts/work-folder.sh
 . "$source/scripts/work-folder.sh"
 make_work_folder
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Runs shellcheck, at warnings and above and following what each script sources, over every shell
-# script of the tree as git lists it: each *.sh file, and each file whose first line runs a shell.
+# Runs shellcheck, at warnings and above and following what each script sources (found beside it),
+# over every shell script of the tree as git lists it: each *.sh file, and each file whose first
+# line runs a shell.
 # usage: shellcheck_test.sh SHELLCHECK (run in the tree's top folder)
 set -eu
 
@@ -17,5 +18,6 @@ scripts=$(printf '%s\n' "$files" | while IFS= read -r file; do
     fi
 done)
 [ -n "$scripts" ] || { echo "shellcheck_test: no shell script found" >&2; exit 1; }
-printf '%s\n' "$scripts" | xargs -d '\n' "$1" --severity=warning --external-sources
+printf '%s\n' "$scripts" |
+    xargs -d '\n' "$1" --severity=warning --external-sources --source-path=SCRIPTDIR
 echo "shellcheck: $(printf '%s\n' "$scripts" | wc -l) scripts"

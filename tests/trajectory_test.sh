@@ -16,7 +16,6 @@ usage="usage: trajectory_test.sh PROGRAM PRINTER PICTURE.svg | PROGRAM PRINTER -
 [ $# -eq 3 ] || [ $# -eq 5 ] || die "$usage"
 program=$1
 printer=$2
-# shellcheck source=scripts/work-folder.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
 make_work_folder
 if [ $# -eq 5 ]; then

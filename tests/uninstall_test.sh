@@ -18,7 +18,6 @@ cmake=$1
 build=$2
 readme=$3/README.md
 component=$4
-# shellcheck source=scripts/work-folder.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
 make_work_folder
 

@@ -15,7 +15,6 @@ version=$1
 changelog=$2
 page=$3
 parse=${4:-dpkg-parsechangelog}
-# shellcheck source=scripts/work-folder.sh
 . "$(dirname "$0")/../scripts/work-folder.sh"
 make_work_folder
 
