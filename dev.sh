@@ -10,12 +10,6 @@ set -euo pipefail
 releases=(bookworm trixie sid)
 cross_archs=(i386 arm64)
 
-die() {
-    echo "dev.sh: $*" >&2
-    exit 1
-}
-
-# shellcheck source=scripts/work-folder.sh
 . "$(dirname "${BASH_SOURCE[0]}")/scripts/work-folder.sh"
 
 # The build dependencies under the build profile $1, if any, that dpkg-checkbuilddeps names unmet:
@@ -35,15 +29,14 @@ ensure_packages() {
 }
 
 # CMake's and Ninja's output only when a step fails; after the report, which ends without one, a
-# newline for the prompt.
+# newline for the prompt (set -e ends the script with the program's failing status).
 run_program() {
-    local log=build/program.log status=0
+    local log=build/program.log
     mkdir -p build
     cmake --preset program >"$log" 2>&1 || { cat "$log" >&2; die "configuring failed"; }
     cmake --build --preset program >"$log" 2>&1 || { cat "$log" >&2; die "building failed"; }
-    build/program/collatz1 || status=$?
+    build/program/collatz1
     echo
-    return "$status"
 }
 
 # The road a C++ user takes first: no preset, CMake's default generator, a build folder outside

@@ -6,20 +6,14 @@
 # usage: bench/plot.sh RESULTS.json PICTURE.svg
 set -euo pipefail
 
-die() {
-    echo "bench/plot.sh: $*" >&2
-    exit 1
-}
-
+here=$(dirname "${BASH_SOURCE[0]}")
+. "$here/../scripts/work-folder.sh"
 [ $# -eq 2 ] || die "usage: bench/plot.sh RESULTS.json PICTURE.svg"
 results=$1
 picture=$2
-here=$(dirname "${BASH_SOURCE[0]}")
 gnuplot=${GNUPLOT:-gnuplot}
 jq=${JQ:-jq}
 
-# shellcheck source=scripts/work-folder.sh
-. "$here/../scripts/work-folder.sh"
 # Beside the picture, so that the drawing is renamed over it once complete, never seen half written.
 make_work_folder -p "$(dirname "$picture")" .plot.XXXXXX
 

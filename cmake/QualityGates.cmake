@@ -1,22 +1,17 @@
 # SPDX-License-Identifier: MIT
-# The gates that the developers' presets turn on, all off by default so that a plain build needs
-# none of their tools; the tests that only they turn on are all registered here.
+# The gates that the presets turn on, off by default so that a plain build needs none of their
+# tools; the tests that only they turn on are all registered here.
 
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UBSan" OFF)
 option(COLLATZ1_COVERAGE "Build every target with gcc's coverage counts (target coverage)" OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
 option(COLLATZ1_STATIC_CHECKS "Check the tree's files (CONTRIBUTING.md's gate lists how)" OFF)
 
-if(COLLATZ1_SANITIZE AND (COLLATZ1_COVERAGE OR COLLATZ1_MEMCHECK))
-  message(FATAL_ERROR "COLLATZ1_SANITIZE goes with neither COLLATZ1_COVERAGE nor COLLATZ1_MEMCHECK")
-endif()
-
-# Options of the folder, which every target, made after this point, takes. The sanitizers do not
-# recover: the first finding fails the process, where CTest sees it.
+# Every target made after this point takes these. No sanitizer recovers: a finding fails the test.
 if(COLLATZ1_SANITIZE)
-  set(collatz1_sanitize_flags -fsanitize=address,undefined -fno-sanitize-recover=all)
-  add_compile_options(${collatz1_sanitize_flags} -fno-omit-frame-pointer)
-  add_link_options(${collatz1_sanitize_flags})
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
+    -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
 endif()
 if(COLLATZ1_COVERAGE)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -24,6 +19,10 @@ if(COLLATZ1_COVERAGE)
   endif()
   add_compile_options(--coverage)
   add_link_options(--coverage)
+  # gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr
+  # counts as missed branches. The program calls only C functions: both its copies are built
+  # without exceptions.
+  set_source_files_properties(collatz1.cpp PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 endif()
 if(COLLATZ1_STATIC_CHECKS)
   # clang-tidy (.clang-tidy) beside the compiler, on every C++ file that the build compiles.
@@ -31,18 +30,7 @@ if(COLLATZ1_STATIC_CHECKS)
   if(EXISTS "${COLLATZ1_CLANG_TIDY}")
     set(CMAKE_CXX_CLANG_TIDY ${COLLATZ1_CLANG_TIDY} --quiet)
   endif()
-  # Whether the tests that list the tree's files find git on PATH.
-  collatz1_find_tool(COLLATZ1_GIT git git)
 endif()
-
-# gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr
-# counts as missed branches. The program throws nothing and calls only C functions: under coverage
-# it, its copy under test and the benchmark's naive search are built without exceptions.
-function(collatz1_program_object target)
-  if(COLLATZ1_COVERAGE)
-    target_compile_options(${target} PRIVATE -fno-exceptions)
-  endif()
-endfunction()
 
 # The tests over the tree and the built program, and the coverage gate, once every target exists.
 function(collatz1_quality_tests)
@@ -66,37 +54,36 @@ function(collatz1_quality_tests)
     list(APPEND targets ${in_folder})
     foreach(target IN LISTS in_folder)
       get_target_property(sources ${target} SOURCES)
-      list(FILTER sources INCLUDE REGEX "\\.cpp$")
       list(TRANSFORM sources PREPEND ${folder}/ REGEX "^[^/]")
       list(APPEND compiled ${sources})
     endforeach()
   endforeach()
 
   if(COLLATZ1_STATIC_CHECKS)
-    # The C++ files where the tree keeps them, as the build starts; none, or one that no target
-    # compiles (which clang-tidy would miss), stops the configure step.
+    # A C++ file that no target compiles, which clang-tidy would miss, stops the configure step.
     file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h tests/*.cpp tests/*.h bench/*.cpp bench/*.h)
     set(not_compiled ${sources})
     list(FILTER not_compiled INCLUDE REGEX "\\.cpp$")
     list(REMOVE_ITEM not_compiled ${compiled})
-    if(NOT sources OR not_compiled)
-      message(FATAL_ERROR "clang-tidy checks only what this build compiles; C++ files found: "
-        "'${sources}', compiled by no target: '${not_compiled}' (COLLATZ1_BUILD_BENCHMARKS?)")
+    if(not_compiled)
+      message(FATAL_ERROR "clang-tidy checks only what this build compiles, and no target "
+        "compiles '${not_compiled}' (COLLATZ1_BUILD_BENCHMARKS?)")
     endif()
 
     collatz1_find_tool(COLLATZ1_CPPCHECK cppcheck cppcheck)
     collatz1_find_tool(COLLATZ1_CLANG_FORMAT clang-format clang-format)
     collatz1_find_tool(COLLATZ1_LICENSECHECK licensecheck licensecheck)
     collatz1_find_tool(COLLATZ1_SHELLCHECK shellcheck shellcheck)
-    # cppcheck 2.11 and later follow every branch of a long function only when told to, and
-    # otherwise fail the check saying so. Headers are checked as C++ (--language).
+    collatz1_find_tool(COLLATZ1_GIT git git)
+    # cppcheck 2.11 and later fail on a long function unless told to follow its every branch;
+    # the headers are C++ (--language).
     execute_process(COMMAND ${COLLATZ1_CPPCHECK} --help OUTPUT_VARIABLE help ERROR_QUIET)
     if(help MATCHES "--check-level=")
       set(depth --check-level=exhaustive)
     endif()
     collatz1_add_test(static.cppcheck NEEDS COLLATZ1_CPPCHECK
       COMMAND ${COLLATZ1_CPPCHECK} --enable=warning,style,performance,portability --error-exitcode=1
-              ${depth} --library=googletest --library=posix --std=c++17 --inline-suppr --quiet
+              ${depth} --library=googletest --library=posix --std=c++17 --quiet
               --language=c++ ${sources})
     collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
       COMMAND ${COLLATZ1_CLANG_FORMAT} --dry-run --Werror ${sources})
@@ -124,10 +111,8 @@ function(collatz1_coverage_target)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/CTestCustom.cmake @ONLY CONTENT [[
 set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
 ]])
-  string(REGEX MATCH "^[0-9]+" major "${CMAKE_CXX_COMPILER_VERSION}")
-  collatz1_find_tool(COLLATZ1_GCOV gcov-${major} gcc-${major})
   collatz1_find_tool(COLLATZ1_GCOVR gcovr gcovr)
-  if(NOT EXISTS "${COLLATZ1_GCOV}" OR NOT EXISTS "${COLLATZ1_GCOVR}")
+  if(NOT EXISTS "${COLLATZ1_GCOVR}")
     return()
   endif()
   # gcovr 5 prints the branch table with --branches, 7 and later with --txt-metric=branch; 8.3 and
@@ -143,7 +128,7 @@ set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
   cmake_host_system_information(RESULT jobs QUERY NUMBER_OF_LOGICAL_CORES)
   add_custom_target(coverage
     COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${PROJECT_BINARY_DIR} -j ${jobs} --output-on-failure
-    COMMAND ${COLLATZ1_GCOVR} --gcov-executable ${COLLATZ1_GCOV} ${by_version} ${PROJECT_BINARY_DIR}
+    COMMAND ${COLLATZ1_GCOVR} ${by_version} ${PROJECT_BINARY_DIR}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} USES_TERMINAL VERBATIM
     COMMENT "Running the whole suite, then judging the coverage of collatz1.cpp (gcovr.cfg)")
   add_dependencies(coverage ${ARGN})

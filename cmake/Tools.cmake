@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The outside tools that tests call, looked for once and cached, so that one can be given as a
 # path (-DCOLLATZ1_CLANG_FORMAT=/usr/bin/clang-format-14). A missing tool is a configure error
-# naming its Debian package under COLLATZ1_REQUIRE_TOOLS (the dev preset and those built on it,
-# bench/run.sh, the package's build); elsewhere its tests are registered disabled (not run).
+# naming its Debian package under COLLATZ1_REQUIRE_TOOLS; elsewhere its tests are disabled.
 option(COLLATZ1_REQUIRE_TOOLS "Fail configuring on a missing tool; else disable its tests" OFF)
 
 # collatz1_find_tool(VAR PROGRAM PACKAGE [find_program's options...])

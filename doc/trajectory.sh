@@ -6,19 +6,13 @@
 # usage: doc/trajectory.sh BUILD_DIR [PICTURE.svg]
 set -euo pipefail
 
-die() {
-    echo "doc/trajectory.sh: $*" >&2
-    exit 1
-}
-
+here=$(dirname "${BASH_SOURCE[0]}")
+. "$here/../scripts/work-folder.sh"
 [ $# -eq 1 ] || [ $# -eq 2 ] || die "usage: doc/trajectory.sh BUILD_DIR [PICTURE.svg]"
 build=$1
-here=$(dirname "${BASH_SOURCE[0]}")
 picture=${2:-$here/trajectory.svg}
 gnuplot=${GNUPLOT:-gnuplot}
 
-# shellcheck source=scripts/work-folder.sh
-. "$here/../scripts/work-folder.sh"
 # Beside the picture, and gnuplot run, as bench/plot.sh does it, which says why.
 make_work_folder -p "$(dirname "$picture")" .trajectory.XXXXXX
 

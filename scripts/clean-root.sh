@@ -10,10 +10,7 @@
 # usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]
 set -euo pipefail
 
-die() {
-    echo "clean-root: $*" >&2
-    exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 usage="usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]"
 
 host=
@@ -47,8 +44,6 @@ flock 9 || die "cannot lock $lock"
 
 # Made beside their place, so that each move is one rename that no build reading the old root
 # sees torn, in a folder that sbuild's lookup (RELEASE-ARCH.t*) never takes.
-# shellcheck source-path=SCRIPTDIR
-. "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 make_work_folder -p "$cache" .partial.XXXXXX
 # mmdebstrap unpacks there too (TMPDIR), as the namespace's root, a subordinate ID.
 chmod 755 "$work" || die "cannot open $work to the subordinate IDs"

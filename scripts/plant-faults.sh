@@ -6,12 +6,6 @@
 # usage: scripts/plant-faults.sh [NAME...]   (the faults to plant; all, in minutes, when none)
 set -euo pipefail
 
-die() {
-    echo "plant-faults: $*" >&2
-    exit 2
-}
-
-# shellcheck source-path=SCRIPTDIR
 . "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 make_work_folder
 
@@ -59,7 +53,7 @@ done
 
 # A copy of the tree as git lists it, without its builds and history.
 tree=$work/tree
-copy_tree "$(dirname "${BASH_SOURCE[0]}")/.." "$tree" || exit 2
+copy_tree "$(dirname "${BASH_SOURCE[0]}")/.." "$tree" || exit 1
 cd "$tree"
 cp collatz1.cpp "$work/pristine.cpp"
 echo "plant-faults: building the unchanged copy" >&2

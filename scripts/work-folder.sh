@@ -4,6 +4,11 @@
 # script ends with 130 or 143 once a bounded command is over and the work folder gone.
 work=
 bounding=
+# die MESSAGE: the script's name and MESSAGE on standard error, then exit 1.
+die() {
+    echo "${0##*/}: $*" >&2
+    exit 1
+}
 remove_work_folder() {
     # $! is timeout's once it has started, which it has when $! is no longer what it was before.
     if [ -n "$bounding" ] && [ "x${!:-}" != "$bounding" ]; then

@@ -1,8 +1,7 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Runs shellcheck, at warnings and above and following what each script sources (found beside it),
-# over every shell script of the tree as git lists it: each *.sh file, and each file whose first
-# line runs a shell.
+# Runs shellcheck (with the tree's .shellcheckrc) at warnings and above over every shell script of
+# the tree as git lists it: each *.sh file, and each file whose first line runs a shell.
 # usage: shellcheck_test.sh SHELLCHECK (run in the tree's top folder)
 set -eu
 
@@ -18,6 +17,5 @@ scripts=$(printf '%s\n' "$files" | while IFS= read -r file; do
     fi
 done)
 [ -n "$scripts" ] || { echo "shellcheck_test: no shell script found" >&2; exit 1; }
-printf '%s\n' "$scripts" |
-    xargs -d '\n' "$1" --severity=warning --external-sources --source-path=SCRIPTDIR
+printf '%s\n' "$scripts" | xargs -d '\n' "$1" --severity=warning
 echo "shellcheck: $(printf '%s\n' "$scripts" | wc -l) scripts"
