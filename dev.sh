@@ -1,7 +1,7 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Builds and runs the program (run), the test suite (test) or everything CI checks (gate, which
-# CONTRIBUTING.md lists), after installing (as root) or naming what debian/control says it needs.
+# Builds and runs the program (run), the test suite (test) or everything CI checks (gate, listed
+# in CONTRIBUTING.md), after installing (as root) or naming what debian/control says it needs.
 # usage: ./dev.sh run | test | gate
 set -euo pipefail
 
@@ -17,7 +17,7 @@ cross_archs=(i386 arm64)
 ensure_packages() {
     local options=(${1:+-P "$1"})
     if ! command -v dpkg-checkbuilddeps >/dev/null; then
-        # (dpkg-checkbuilddeps comes with build-essential, and then names the rest.)
+        # (dpkg-checkbuilddeps comes with build-essential, then names the rest.)
         echo "dev.sh: Unmet build dependencies: build-essential" >&2
     elif dpkg-checkbuilddeps "${options[@]}"; then
         return 0
@@ -29,7 +29,7 @@ ensure_packages() {
 }
 
 # CMake's and Ninja's output only when a step fails; after the report, which ends without one, a
-# newline for the prompt (set -e ends the script with the program's failing status).
+# newline for the prompt (a failing program ends the script, by set -e).
 run_program() {
     local log=build/program.log
     mkdir -p build

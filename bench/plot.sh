@@ -1,6 +1,6 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Draws a run of collatz1_bench, from its JSON results, as an SVG: CPU time per call against size.
+# Draws a collatz1_bench run's JSON results as an SVG: CPU time per call against size.
 # A run that lacks a routine's times on a kind of start (--benchmark_filter) is not drawn: the
 # script says so and exits with 0. GNUPLOT and JQ name the programs (default: from PATH).
 # usage: bench/plot.sh RESULTS.json PICTURE.svg
@@ -14,12 +14,11 @@ picture=$2
 gnuplot=${GNUPLOT:-gnuplot}
 jq=${JQ:-jq}
 
-# Beside the picture, so that the drawing is renamed over it once complete, never seen half written.
+# Beside the picture, so that the drawing is renamed over it whole.
 make_work_folder -p "$(dirname "$picture")" .plot.XXXXXX
 
-# The title (bench/run.sh's machine, else the library's count of CPUs), then plot.gp's six blocks,
-# each time the median of the repetitions when there are several (the fit's rows are neither).
-# An empty block stops jq with status 9.
+# The title (bench/run.sh's machine, else the library's CPU count), then plot.gp's six blocks of
+# times, repetitions' medians if any (the fit's rows are neither); an empty one stops jq with 9.
 # shellcheck disable=SC2016 # $-words are jq's
 series='
     .context as $run
@@ -45,8 +44,8 @@ fi
 [ "$status" -eq 0 ] || die "$results: $(cat "$work/errors")"
 read -r _ title <"$work/data"
 
-# gnuplot goes on past most problems with a warning: any word from it is a failure. It draws in
-# C.UTF-8, which every Debian system has; in the C locale it warns that it cannot convert symbols.
+# gnuplot goes on past most problems with a warning, so any word from it is a failure; in the C
+# locale it warns that it cannot convert symbols, hence C.UTF-8, which every Debian system has.
 LC_ALL=C.UTF-8 "$gnuplot" -c "$here/plot.gp" "$work/picture" "$work/data" "$title" \
     2>"$work/errors" || die "gnuplot failed with status $?: $(cat "$work/errors")"
 [ ! -s "$work/errors" ] || die "gnuplot: $(cat "$work/errors")"

@@ -1,7 +1,7 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Builds the benchmark as the package builds the program (in build/bench), runs it in full and
-# draws it (bench/README.md says what it prints); a run narrowed by --benchmark_filter is not drawn.
+# draws it (bench/README.md); a run narrowed by --benchmark_filter is not drawn.
 # usage: bench/run.sh [extra Google Benchmark flags]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -29,7 +29,7 @@ results=$out/collatz1_bench.json
 picture=$out/collatz1_bench.svg
 # Nothing of an earlier run may pass for this one's.
 rm -f "$results" "$picture"
-# The machine, for the picture's title; commas would split the library's list of key=value.
+# The machine, for the picture's title, without commas, which split the library's key=values.
 # shellcheck source=/dev/null # the system's, not the project's
 machine="$(nproc) cores of $(lscpu | sed -n 's/^Model name: *//p') on $(. /etc/os-release &&
     echo "$PRETTY_NAME")"

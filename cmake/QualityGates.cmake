@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: MIT
 # The gates that the presets turn on, off by default so that a plain build needs none of their
-# tools; the tests that only they turn on are all registered here.
+# tools, and the tests that only they turn on.
 
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UBSan" OFF)
 option(COLLATZ1_COVERAGE "Build every target with gcc's coverage counts (target coverage)" OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
 option(COLLATZ1_STATIC_CHECKS "Check the tree's files (CONTRIBUTING.md's gate lists how)" OFF)
 
-# Every target made after this point takes these. No sanitizer recovers: a finding fails the test.
+# Every target made after this point takes these; no sanitizer recovers, so a finding fails.
 if(COLLATZ1_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
@@ -20,19 +20,18 @@ if(COLLATZ1_COVERAGE)
   add_compile_options(--coverage)
   add_link_options(--coverage)
   # gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr
-  # counts as missed branches. The program calls only C functions: both its copies are built
-  # without exceptions.
+  # counts as missed; collatz1.cpp calls only C functions, and is built without exceptions.
   set_source_files_properties(collatz1.cpp PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 endif()
 if(COLLATZ1_STATIC_CHECKS)
-  # clang-tidy (.clang-tidy) beside the compiler, on every C++ file that the build compiles.
+  # clang-tidy (.clang-tidy) beside the compiler, on every C++ file the build compiles.
   collatz1_find_tool(COLLATZ1_CLANG_TIDY clang-tidy clang-tidy)
   if(EXISTS "${COLLATZ1_CLANG_TIDY}")
     set(CMAKE_CXX_CLANG_TIDY ${COLLATZ1_CLANG_TIDY} --quiet)
   endif()
 endif()
 
-# The tests over the tree and the built program, and the coverage gate, once every target exists.
+# The tests of the tree and the built program, and the coverage gate, once every target exists.
 function(collatz1_quality_tests)
   if(COLLATZ1_MEMCHECK)
     collatz1_find_tool(COLLATZ1_VALGRIND valgrind valgrind)
@@ -44,7 +43,7 @@ function(collatz1_quality_tests)
     endforeach()
   endif()
 
-  # The targets of the tree's folders but CTest's dashboards, and the C++ files they compile.
+  # The tree's targets but CTest's dashboards, and the C++ files they compile.
   get_property(folders DIRECTORY PROPERTY SUBDIRECTORIES)
   set(targets)
   set(compiled)
@@ -87,7 +86,7 @@ function(collatz1_quality_tests)
               --language=c++ ${sources})
     collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
       COMMAND ${COLLATZ1_CLANG_FORMAT} --dry-run --Werror ${sources})
-    # These two read the files of the tree as git lists it.
+    # These two read the tree's files as git lists them.
     collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK COLLATZ1_GIT
       COMMAND ${PROJECT_SOURCE_DIR}/tests/license_test.sh ${COLLATZ1_LICENSECHECK})
     collatz1_add_test(static.shellcheck NEEDS COLLATZ1_SHELLCHECK COLLATZ1_GIT
@@ -103,8 +102,8 @@ function(collatz1_quality_tests)
   endif()
 endfunction()
 
-# The coverage gate is a build target, not a test, so that no run of part of the suite is judged:
-# it builds every target, runs the whole suite and judges that run's counts with gcovr.cfg.
+# The coverage gate is a build target, not a test, so that no partial run of the suite is judged:
+# it builds every target, runs the whole suite and judges its counts (gcovr.cfg).
 function(collatz1_coverage_target)
   # Counts of old code make libgcov complain on standard error, failing the tests that read it:
   # CTest deletes them before it lists the tests (which runs the test programs) and runs any.

@@ -16,7 +16,7 @@ gnuplot=${GNUPLOT:-gnuplot}
 # Beside the picture, and gnuplot run, as bench/plot.sh does it, which says why.
 make_work_folder -p "$(dirname "$picture")" .trajectory.XXXXXX
 
-# The start is the program's own, from its report; the steps and the peak are the model's.
+# The start is the report's; the steps and the peak, the model's.
 "$build/collatz1" >"$work/report" || die "$build/collatz1 failed (cmake --build $build?)"
 start=$(sed -n 's/^n=//p' "$work/report")
 [ -n "$start" ] || die "no start in the report of $build/collatz1"

@@ -37,13 +37,13 @@ deps=$(perl -MDpkg::Control::Info -MDpkg::Deps -e '
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/sbuild
 mkdir -p "$cache" || die "cannot make $cache"
 
-# One maker at a time per machine, user and set of roots: a second run waits for the first's.
+# One maker at a time per user and set of roots: a second run waits for the first.
 lock=$cache/.collatz1-$release-$arch${host:+-$host}.lock
 exec 9>>"$lock" || die "cannot open $lock"
 flock 9 || die "cannot lock $lock"
 
-# Made beside their place, so that each move is one rename that no build reading the old root
-# sees torn, in a folder that sbuild's lookup (RELEASE-ARCH.t*) never takes.
+# Made beside their place, so that each move is one rename, in a folder that sbuild's lookup
+# (RELEASE-ARCH.t*) never takes.
 make_work_folder -p "$cache" .partial.XXXXXX
 # mmdebstrap unpacks there too (TMPDIR), as the namespace's root, a subordinate ID.
 chmod 755 "$work" || die "cannot open $work to the subordinate IDs"
@@ -83,9 +83,9 @@ make_root() {
 }
 
 # A build root holds the build dependencies as sbuild installs them (a native build's without
-# :native, which would take gnuplot-qt for gnuplot-nox; fakeroot besides) and lintian's packages,
-# downloaded for sbuild to unpack: nothing else the build could use. Unpacked for one build, it
-# skips what nothing reads there: dpkg's syncs, documents, manuals, translations, man-db's index.
+# :native, which would take gnuplot-qt; fakeroot besides) and lintian's packages, downloaded:
+# nothing else the build could use. It skips what no build reads: dpkg's syncs, documents,
+# manuals, translations, man-db's index.
 if [ -n "$host" ]; then
     satisfy="--host-architecture=$host -Pcross $(printf %q "$deps")"
 else
@@ -107,7 +107,7 @@ if [ -n "$host" ]; then
         --include="crossbuild-essential-$host" "${build_root_options[@]}"
 else
     make_root "$release-$arch-build.tar" --variant=buildd "${build_root_options[@]}"
-    # piuparts' and autopkgtest's, where no build dependency hides one the package lacks; gzip,
-    # the one compression piuparts reads.
+    # piuparts' and autopkgtest's, where no build dependency hides one the package lacks, in gzip,
+    # which piuparts reads.
     make_root "$release-$arch-minbase.tar.gz" --variant=minbase
 fi

@@ -1,16 +1,16 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Plants the faults a careless edit of collatz1.cpp makes, one at a time in a copy of the tree,
-# and prints a table of which the dev preset's suite caught. Exits non-zero when a fault is missed,
-# a plant does not apply or a planted copy does not build.
+# and prints which the dev preset's suite caught; fails when one is missed, does not apply or does
+# not build.
 # usage: scripts/plant-faults.sh [NAME...]   (the faults to plant; all, in minutes, when none)
 set -euo pipefail
 
 . "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
 make_work_folder
 
-# Each fault: a name, a one-line description, and a perl substitution over the whole file (-0777:
-# patterns may span lines). A substitution that matches nothing is reported as an error.
+# Each fault: a name, a description, and a perl substitution over the whole file (-0777: patterns
+# may span lines).
 faults=(
     'multiplier|multiplies by 5 instead of 3|s/mpz_mul_ui\(value, value, 3\)/mpz_mul_ui(value, value, 5)/'
     'addend|adds 3 instead of 1|s/mpz_add_ui\(value, value, 1\)/mpz_add_ui(value, value, 3)/'
