@@ -40,7 +40,7 @@ run_program() {
 }
 
 # The road a C++ user takes first: no preset, CMake's default generator, a build folder outside
-# the tree, CTest run plainly; with clang, which no other step builds with.
+# the tree, plain CTest; with clang, which no other step builds with.
 plain_road() {
     make_work_folder
     CXX=clang++ cmake -S . -B "$work/out" && cmake --build "$work/out" -j "$(nproc)" &&

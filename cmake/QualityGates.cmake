@@ -59,7 +59,8 @@ function(collatz1_quality_tests)
   endforeach()
 
   if(COLLATZ1_STATIC_CHECKS)
-    # A C++ file that no target compiles, which clang-tidy would miss, stops the configure step.
+    # A C++ file at the top, in tests/ or bench/ that no target compiles, which clang-tidy would
+    # miss, stops the configure step.
     file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h tests/*.cpp tests/*.h bench/*.cpp bench/*.h)
     set(not_compiled ${sources})
     list(FILTER not_compiled INCLUDE REGEX "\\.cpp$")

@@ -45,7 +45,7 @@ flock 9 || die "cannot lock $lock"
 # Made beside their place, so that each move is one rename, in a folder that sbuild's lookup
 # (RELEASE-ARCH.t*) never takes.
 make_work_folder -p "$cache" .partial.XXXXXX
-# mmdebstrap unpacks there too (TMPDIR), as the namespace's root, a subordinate ID.
+# mmdebstrap unpacks there too (TMPDIR), as a subordinate ID.
 chmod 755 "$work" || die "cannot open $work to the subordinate IDs"
 remove_as_namespace_root() {
     rm -rf "$1" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$1" || :
