@@ -19,7 +19,6 @@ make_work_folder -p "$(dirname "$picture")" .plot.XXXXXX
 
 # The title (bench/run.sh's machine, else the library's CPU count), then plot.gp's six blocks of
 # times, repetitions' medians if any (the fit's rows are neither); an empty one stops jq with 9.
-# shellcheck disable=SC2016 # $-words are jq's
 series='
     .context as $run
     | (.benchmarks | map(select(.aggregate_name == "median"))) as $medians

@@ -4,12 +4,8 @@
 # draws it (bench/README.md); a run narrowed by --benchmark_filter is not drawn.
 # usage: bench/run.sh [extra Google Benchmark flags]
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-
-die() {
-    echo "bench/run.sh: $*" >&2
-    exit 1
-}
 
 # The packaged program's flags (bench/README.md), which CMake reads only into a new cache, and the
 # suite's tools required, so that a missing gnuplot or jq stops the configure step, before the run.
@@ -30,13 +26,11 @@ picture=$out/collatz1_bench.svg
 # Nothing of an earlier run may pass for this one's.
 rm -f "$results" "$picture"
 # The machine, for the picture's title, without commas, which split the library's key=values.
-# shellcheck source=/dev/null # the system's, not the project's
 machine="$(nproc) cores of $(lscpu | sed -n 's/^Model name: *//p') on $(. /etc/os-release &&
     echo "$PRETTY_NAME")"
 "$out"/collatz1_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true \
     --benchmark_out="$results" --benchmark_out_format=json \
     --benchmark_context="machine=${machine//,/}" "$@" || die "collatz1_bench failed"
 echo "bench/run.sh: results in $results"
-# Its own status, which it has explained (130 after a Ctrl-C).
-bench/plot.sh "$results" "$picture" || exit
+bench/plot.sh "$results" "$picture"
 [ ! -e "$picture" ] || echo "bench/run.sh: picture in $picture"

@@ -25,12 +25,12 @@ remove_work_folder() {
 # script ends, after the function named in work_cleanup, if any (to unmount, say). mktemp ignores
 # INT and TERM, so as never to die between making the folder and printing its name.
 make_work_folder() {
-    work=$(trap '' INT TERM && exec mktemp -d "$@") ||
-        { echo "$0: cannot make a temporary folder" >&2; exit 1; }
+    work=$(trap '' INT TERM && exec mktemp -d "$@") || die "cannot make a folder"
 }
 # bounded GRACE SECONDS COMMAND...: runs COMMAND under timeout -k GRACE SECONDS, returning its
-# status (124 at the bound). A Ctrl-C does not reach timeout's process group: remove_work_folder
-# passes TERM on, not INT, which background commands (and timeout, at first) ignore.
+# status (124 at the bound, 137 if it took KILL). A Ctrl-C does not reach timeout's process group:
+# remove_work_folder passes TERM on, not INT, which background commands (and timeout, at first)
+# ignore.
 bounded() {
     bounding=x${!:-}
     timeout -k "$@" &

@@ -59,10 +59,11 @@ done
 dpkg-architecture -a"$arch" >/dev/null 2>&1 || fail "dpkg does not know the architecture '$arch'"
 . "$source/scripts/work-folder.sh"
 
-# sbuild, autopkgtest and mmdebstrap make their roots in a user namespace mapped to the user's
-# subordinate IDs. The kernel makes no user namespace for a process whose root is not its mount
-# namespace's, and there unshare's helper for the ID maps stays blocked when unshare(2) fails: a
-# chroot is told first, and the probe is bounded (timeout ends its whole process group).
+# sbuild and autopkgtest use their roots (and mmdebstrap, run by a user other than root, makes
+# them) in a user namespace mapped to the user's subordinate IDs. The kernel makes no user
+# namespace for a process whose root is not its mount namespace's, and there unshare's helper for
+# the ID maps stays blocked when unshare(2) fails: a chroot is told first, and the probe is bounded
+# (timeout ends its whole process group).
 if ischroot; then
     echo "deb_test: cannot run here: this is a chroot, where the kernel makes no user namespace; run it outside the chroot" >&2
     exit 77

@@ -4,8 +4,8 @@
 # program and its manual page land there, and that the installed program writes its report.
 # usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
 # COMPONENT is the install rules' component, installed alone (the top CMakeLists.txt says why).
-# The manual page is the one the build configured, BUILD_DIR/doc/collatz1.1; SOURCE_DIR is taken, not read, so that both
-# install tests share one argument list.
+# The manual page is the one the build configured, BUILD_DIR/doc/collatz1.1; SOURCE_DIR is taken,
+# not read, so that both install tests share one argument list.
 set -eu
 
 [ $# -eq 4 ] || { echo "usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT" >&2; exit 1; }

@@ -5,7 +5,8 @@
 # each exactly as it was before the install.
 # usage: uninstall_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
 # COMPONENT is the install rules' component, installed alone (the top CMakeLists.txt says why).
-# The recipe runs in a folder of its own, with HOME in the throwaway folder: it reaches no user's file.
+# The recipe runs in a folder of its own, with HOME in the throwaway folder: it reaches no user's
+# file.
 set -euo pipefail
 
 die() {
