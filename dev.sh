@@ -6,7 +6,8 @@
 set -euo pipefail
 
 # The releases the package is built in, and the architectures it is cross-built for with its suite
-# (i386 for 32-bit limbs, arm64 for another CPU).
+# (i386 for 32-bit limbs, arm64 for another CPU), in the build machine's release whatever the list
+# holds. CONTRIBUTING.md's release walk lists the releases too: a change here goes there as well.
 releases=(bookworm trixie sid)
 cross_archs=(i386 arm64)
 

@@ -23,18 +23,16 @@ done
 unmet=$(cd "$source" && dpkg-checkbuilddeps 2>&1) ||
     fail "the build dependencies are not all installed: $unmet; install them with: apt-get build-dep ./"
 
-# The command of the README's section $1 that starts with $2, alone on its line.
+. "$source/scripts/work-folder.sh"
+# The line of the README's block under $1 that starts with $2.
 readme_command() {
-    awk -v section="$1" -v start="$2" '
-        /^#+ / { inside = ($0 ~ "^#+ " section "$") }
-        inside && index($0, start) == 1 { print; found = 1; exit }
-        END { exit !found }
-    ' "$source/README.md" || fail "README.md has no line starting with '$2' under '$1'"
+    readme_block "$source/README.md" "$1" | awk -v start="$2" '
+        index($0, start) == 1 { print; found = 1; exit }
+        END { exit !found }' || fail "README.md has no line starting with '$2' under '$1'"
 }
 debian_build=$(readme_command "As a Debian package" "dpkg-buildpackage ")
 by_hand=$(readme_command "By hand" "g++ ")
 
-. "$source/scripts/work-folder.sh"
 make_work_folder
 
 # A checkout holding the tree's files, committed; dpkg-buildpackage writes its packages beside it.

@@ -74,6 +74,36 @@ if ! error=$(timeout -k 5 60 unshare --map-auto --map-root-user true 2>&1); then
     exit 77
 fi
 
+emulated=() # what a cross build runs in, when the kernel does not run ARCH's programs
+if [ "$arch" != "$build_arch" ] && ! arch-test "$arch" >/dev/null 2>&1; then
+    # The kernel does not run ARCH's programs: the suite runs them through qemu-user-static, every
+    # registration of which goes into a binfmt_misc of a user namespace that sbuild's own nest in,
+    # and the kernel picks by the ELF header, as from a machine-wide setup. qemu-user-static leaves
+    # out the family of the machine it is built for (i386 on amd64, which amd64 kernels mostly run
+    # themselves): that one is i386's header, as every registration of qemu-i386 gives it. The
+    # namespace maps root and root's subordinate IDs to themselves, which sbuild maps its roots to.
+    i386=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F'
+    uids=$(awk -F: '$1 == "root" { print $2 "," $2 "," $3; exit }' /etc/subuid)
+    gids=$(awk -F: '$1 == "root" { print $2 "," $2 "," $3; exit }' /etc/subgid)
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "deb_test: cannot run here: this kernel does not run $arch programs, and the emulator for the suite is registered as root only" >&2
+        exit 77
+    fi
+    # (A registration that the kernel refuses, its emulator missing, is left out: arch-test judges.)
+    emulated=(unshare --map-user=0 --map-group=0 --map-users="$uids" --map-groups="$gids" --mount
+        sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || exit 1
+            for registration in /usr/lib/binfmt.d/qemu-*.conf; do
+                [ ! -f "$registration" ] || cat "$registration" >/proc/sys/fs/binfmt_misc/register
+            done 2>/dev/null
+            printf %s "$1" >/proc/sys/fs/binfmt_misc/register 2>/dev/null
+            shift
+            exec "$@"' sh "$i386")
+    if ! "${emulated[@]}" arch-test "$arch" >/dev/null 2>&1; then
+        echo "deb_test: cannot run here: this kernel does not run $arch programs, nor qemu-user-static's emulator registered in a user namespace (apt-get install qemu-user-static; Linux 6.7 or later)" >&2
+        exit 77
+    fi
+    echo "deb_test: this kernel does not run $arch programs: the suite runs them through qemu-user-static, registered in a user namespace of the build alone"
+fi
 # What piuparts mounted under the folder is unmounted first, should it be stopped; files that a
 # namespace wrote there as another of its IDs are removed in a namespace with those IDs.
 unmount_and_remove() {
@@ -118,9 +148,10 @@ copy_tree "$source" "$work/collatz1-$version" || exit 1 # it said why
     { cat "$work/source.log" >&2; fail "dpkg-source -b failed (log above)"; }
 dsc=$work/collatz1_$version.dsc
 
-# sbuild's status carries each check's failure when told to (*_require_success). It runs the checks
-# outside the root with an environment of its own, which has no PATH (piuparts calls chroot, from
-# /usr/sbin) and no TMPDIR (their roots go into $work/tmp).
+# sbuild's status carries each check's failure when told to (*_require_success). It installs lintian
+# in the build root and runs it there; autopkgtest and piuparts it runs outside the root with an
+# environment of its own, which has no PATH (piuparts calls chroot, from /usr/sbin) and no TMPDIR
+# (their roots go into $work/tmp).
 not_run=() # what could not run here, and why
 piuparts=yes
 if [ "$arch" != "$build_arch" ]; then
@@ -168,42 +199,12 @@ else
     sbuild+=(--host="$arch" --profiles=cross)
     echo "deb_test: sbuild in a clean $release root, cross-building for $arch, with lintian"
 fi
-if [ "$arch" != "$build_arch" ] && ! arch-test "$arch" >/dev/null 2>&1; then
-    # The kernel does not run ARCH's programs: the suite runs them through qemu-user-static, every
-    # registration of which goes into a binfmt_misc of a user namespace that sbuild's own nest in,
-    # and the kernel picks by the ELF header, as from a machine-wide setup. qemu-user-static leaves
-    # out the family of the machine it is built for (i386 on amd64, which amd64 kernels mostly run
-    # themselves): that one is i386's header, as every registration of qemu-i386 gives it. The
-    # namespace maps root and root's subordinate IDs to themselves, which sbuild maps its roots to.
-    i386=':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F'
-    uids=$(awk -F: '$1 == "root" { print $2 "," $2 "," $3; exit }' /etc/subuid)
-    gids=$(awk -F: '$1 == "root" { print $2 "," $2 "," $3; exit }' /etc/subgid)
-    if [ "$(id -u)" -ne 0 ]; then
-        echo "deb_test: cannot run here: this kernel does not run $arch programs, and the emulator for the suite is registered as root only" >&2
-        exit 77
-    fi
-    # (A registration that the kernel refuses, its emulator missing, is left out: arch-test judges.)
-    emulated=(unshare --map-user=0 --map-group=0 --map-users="$uids" --map-groups="$gids" --mount
-        sh -c 'mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc || exit 1
-            for registration in /usr/lib/binfmt.d/qemu-*.conf; do
-                [ ! -f "$registration" ] || cat "$registration" >/proc/sys/fs/binfmt_misc/register
-            done 2>/dev/null
-            printf %s "$1" >/proc/sys/fs/binfmt_misc/register 2>/dev/null
-            shift
-            exec "$@"' sh "$i386")
-    if ! "${emulated[@]}" arch-test "$arch" >/dev/null 2>&1; then
-        echo "deb_test: cannot run here: this kernel does not run $arch programs, nor qemu-user-static's emulator registered in a user namespace (apt-get install qemu-user-static; Linux 6.7 or later)" >&2
-        exit 77
-    fi
-    echo "deb_test: this kernel does not run $arch programs: the suite runs them through qemu-user-static, registered in a user namespace of the build alone"
-    sbuild=("${emulated[@]}" "${sbuild[@]}")
-fi
 # Bounded with all it starts, so that neither a hung check nor a Ctrl-C leaves a process behind: an
 # hour for the build and its checks, and, when stopped, two minutes for sbuild to remove its root.
 status=0
 cd "$work"
-bounded 120 3600 env -u CXX SBUILD_CONFIG="$work/sbuild.conf" "${sbuild[@]}" "$dsc" >"$work/sbuild.out" 2>&1 ||
-    status=$?
+bounded 120 3600 "${emulated[@]}" env -u CXX SBUILD_CONFIG="$work/sbuild.conf" "${sbuild[@]}" "$dsc" \
+    >"$work/sbuild.out" 2>&1 || status=$?
 
 log=$work/out/collatz1_${version}_$arch.build
 [ -f "$log" ] || { cat "$work/sbuild.out" >&2; fail "sbuild wrote no build log (its output above)"; }

@@ -26,13 +26,7 @@ make_work_folder
 # "# uninstall" comment to the block's end. It names the manifest of a build folder of the tree,
 # which this test's own manifest stands in for, and the prefix $HOME/.local, which the cases below
 # lay out under a throwaway HOME.
-recipe=$(awk '
-    /^### Into a prefix, with CMake/ { section = 1; next }
-    section && /^##/ { exit }
-    section && /^```/ { if (inside) exit; inside = 1; next }
-    inside && /^# uninstall/ { taken = 1 }
-    taken { print }
-' "$readme")
+recipe=$(readme_block "$readme" "Into a prefix, with CMake" | sed -n '/^# uninstall/,$p')
 [ -n "$recipe" ] || die "$readme has no \"# uninstall\" lines in the block of \"Into a prefix, with CMake\""
 readarray -t named < <(grep -o '[^ <"]*/install_manifest\.txt' <<<"$recipe" | LC_ALL=C sort -u)
 [ ${#named[@]} -gt 0 ] || die "the README's uninstall recipe names no install_manifest.txt"
