@@ -5,9 +5,8 @@
 # usage: ./dev.sh run | test | gate
 set -euo pipefail
 
-# The releases the package is built in, and the architectures it is cross-built for with its suite
-# (i386 for 32-bit limbs, arm64 for another CPU), in the build machine's release whatever the list
-# holds. CONTRIBUTING.md's release walk lists the releases too: a change here goes there as well.
+# The releases the package is built in (CONTRIBUTING.md's release walk lists them too), and the
+# architectures cross-built, with the suite, in this machine's release (32-bit limbs; another CPU).
 releases=(bookworm trixie sid)
 cross_archs=(i386 arm64)
 

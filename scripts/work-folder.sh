@@ -51,17 +51,6 @@ copy_tree() {
         tar -C "$1" -cf - -T - | tar -C "$2" -xf - ||
         { echo "$0: cannot copy $1 to $2" >&2; return 1; }
 }
-# readme_block FILE HEADING: the lines of the first fenced block in the section of the Markdown FILE
-# headed HEADING (at any level), as written; fails if the section has none. A "# " line inside a
-# block is the block's own comment, not a heading.
-readme_block() {
-    awk -v heading="$2" '
-        fenced && /^```/ { found = 1; exit }
-        fenced { print; next }
-        /^#+ / { if (section) exit; section = (substr($0, index($0, " ") + 1) == heading) }
-        section && /^```/ { fenced = 1 }
-        END { exit !found }' "$1" || { echo "$0: $1 has no block under \"$2\"" >&2; return 1; }
-}
 # free_subids FILE...: prints a range of 65536 subordinate IDs past every range the files (either
 # may be missing) give, which useradd then passes by; mawk needs the format past 2^31.
 free_subids() {

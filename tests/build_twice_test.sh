@@ -24,6 +24,7 @@ unmet=$(cd "$source" && dpkg-checkbuilddeps 2>&1) ||
     fail "the build dependencies are not all installed: $unmet; install them with: apt-get build-dep ./"
 
 . "$source/scripts/work-folder.sh"
+. "$source/tests/readme.sh"
 # The line of the README's block under $1 that starts with $2.
 readme_command() {
     readme_block "$source/README.md" "$1" | awk -v start="$2" '

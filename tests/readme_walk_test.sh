@@ -12,6 +12,7 @@ set -euo pipefail
 
 tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 . "$tree/scripts/work-folder.sh"
+. "$tree/tests/readme.sh"
 [ $# -eq 1 ] && [ -r "$1" ] || die "usage: readme_walk_test.sh TARBALL"
 tarball=$(realpath "$1")
 # It makes a user and installs packages: never on a machine of its own.

@@ -20,6 +20,7 @@ build=$2
 readme=$3/README.md
 component=$4
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/readme.sh"
 make_work_folder
 
 # The recipe: the lines of the first block of "### Into a prefix, with CMake" from its
