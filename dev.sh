@@ -87,7 +87,9 @@ run)
     ;;
 test)
     ensure_packages
-    cmake --workflow --preset dev || die "the test suite failed (output above)"
+    # The build reconfigures itself after an edit of any file it reads but CMakePresets.json.
+    [ build/dev/build.ninja -nt CMakePresets.json ] || cmake --preset dev || die "cannot configure"
+    cmake --build --preset dev && ctest --preset dev || die "the test suite failed (output above)"
     ;;
 gate)
     ensure_packages pkg.collatz1.gate

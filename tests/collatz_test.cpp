@@ -31,7 +31,9 @@ template <typename Action> std::string stdout_of(Action action)
     // capture would pass every case that expects no cycle message.
     EXPECT_TRUE(sink.ok()) << "cannot send standard output to a temporary file";
     action();
-    return sink.fresh();
+    std::string out = sink.fresh();
+    EXPECT_FALSE(sink.bypassed()) << "the call wrote to descriptor 1 past stdout";
+    return out;
 }
 
 std::string decimal(mpz_srcptr number)

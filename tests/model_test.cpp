@@ -101,6 +101,10 @@ class Comparison {
     {
         return sink_.ok();
     }
+    [[nodiscard]] bool bypassed() const
+    {
+        return sink_.bypassed();
+    }
     // Ends the comparison: standard output is GoogleTest's again.
     void finish()
     {
@@ -163,7 +167,9 @@ class Comparison {
 
 void report(Comparison &comparison, size_t expected_count)
 {
+    const bool bypassed = comparison.bypassed();
     comparison.finish();
+    EXPECT_FALSE(bypassed) << "collatz wrote to descriptor 1 past stdout";
     for (const std::string &mismatch : comparison.mismatches()) {
         ADD_FAILURE() << mismatch;
     }

@@ -21,7 +21,9 @@ class StdoutSink {
         (void)std::fflush(stdout);
         file_ = std::tmpfile();
         saved_ = dup(STDOUT_FILENO);
-        if (file_ != nullptr && saved_ >= 0 && dup2(fileno(file_), STDOUT_FILENO) >= 0) {
+        // The seek makes stdio keep the stream's offset from here on (see fresh).
+        if (file_ != nullptr && saved_ >= 0 && dup2(fileno(file_), STDOUT_FILENO) >= 0 &&
+            std::fseek(stdout, 0, SEEK_END) == 0) {
             ok_ = true;
         }
     }
@@ -39,25 +41,40 @@ class StdoutSink {
         return ok_;
     }
 
-    // What reached standard output since the previous call. Flushing an
-    // empty buffer costs no system call, so the common case is one lseek.
+    // What reached standard output since the previous call. stdio keeps the
+    // offset of a stream it has sought, so asking costs no system call while
+    // nothing was written: a million starts would spend most of their time
+    // in lseek. Bytes written to descriptor 1 past stdio show in bypassed().
     std::string fresh()
     {
-        (void)std::fflush(stdout);
-        const off_t end = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+        const off_t end = ftello(stdout);
         if (end == seen_) {
             return "";
         }
         if (end < seen_) {
             return "<standard output shrank>";
         }
+        (void)std::fflush(stdout);
         std::string text(static_cast<size_t>(end - seen_), '\0');
         if (pread(fileno(file_), text.data(), text.size(), seen_) !=
             static_cast<ssize_t>(text.size())) {
             text = "<unreadable output>";
         }
         seen_ = end;
+        (void)std::fseek(stdout, 0, SEEK_END); // the flush made stdio forget the offset
         return text;
+    }
+
+    // Whether anything reached descriptor 1 other than through stdout, which
+    // fresh() cannot see: the descriptor then stands past stdio's offset.
+    [[nodiscard]] bool bypassed() const
+    {
+        if (!ok_) {
+            return false; // descriptor 1 is not the sink's
+        }
+        const off_t through_stdio = ftello(stdout);
+        (void)std::fflush(stdout);
+        return lseek(STDOUT_FILENO, 0, SEEK_CUR) != through_stdio;
     }
 
     // Gives descriptor 1 back; later calls do nothing.

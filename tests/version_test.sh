@@ -25,9 +25,13 @@ fail() {
 
 # dpkg's own parser reads the changelog, so a malformed entry fails here as it would in dpkg.
 zcat -f "$changelog" >"$work/changelog" || fail "cannot read $changelog"
-source_name=$("$parse" -l "$work/changelog" -S Source) ||
-    fail "dpkg-parsechangelog cannot parse $changelog"
-top=$("$parse" -l "$work/changelog" -S Version)
+# (Read once: each run of the parser costs a tenth of a second.)
+fields=$("$parse" -l "$work/changelog") || fail "dpkg-parsechangelog cannot parse $changelog"
+field() {
+    printf '%s\n' "$fields" | sed -n "s/^$1: //p"
+}
+source_name=$(field Source)
+top=$(field Version)
 [ "$source_name" = collatz1 ] || fail "$changelog: top entry is for '$source_name', not collatz1"
 [ "$top" = "$version" ] || fail "$changelog: top entry is version '$top', expected '$version'"
 
@@ -40,7 +44,7 @@ footer=$(sed -n -E 's/^\.TH +COLLATZ1 +1 +[^ ]+ +"collatz1 ([^"]*)".*/\1/p' "$wo
 
 # The date is the third argument of .TH, the UTC day of the entry's time as YYYY-MM-DD: dpkg's
 # "Wed, 16 Dec 2026 00:00:00 +0000" gives 2026-12-16, "Wed, 16 Dec 2026 00:30:00 +0100" 2026-12-15.
-timestamp=$("$parse" -l "$work/changelog" -S Timestamp)
+timestamp=$(field Timestamp)
 expected=$(date -u -d "@$timestamp" +%Y-%m-%d) ||
     fail "$changelog: cannot read the top entry's time '$timestamp'"
 date=$(sed -n -E 's/^\.TH +COLLATZ1 +1 +([^ ]+) .*/\1/p' "$work/page")
