@@ -5,8 +5,8 @@
 # usage: ./dev.sh run | test | gate
 set -euo pipefail
 
-# The releases the package is built in (CONTRIBUTING.md's release walk lists them too), and the
-# architectures cross-built, with the suite, in this machine's release (32-bit limbs; another CPU).
+# The releases the package is built in (CONTRIBUTING.md's release walk lists them too); the
+# architectures cross-built with the suite, in this machine's release: i386 (32-bit limbs), arm64.
 releases=(bookworm trixie sid)
 cross_archs=(i386 arm64)
 

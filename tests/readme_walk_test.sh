@@ -47,7 +47,7 @@ check_installed() {
         die "man does not render $2"
 }
 
-# The Quick start's command $1 stops the user, naming what is missing, and passes as root.
+# The Quick start's command $1 stops the user, naming what is missing; as_root runs it as root.
 refused() {
     if (cd "$tree" && runuser -u "$user" -- bash -c "$1") >/tmp/user.log 2>&1; then
         die "$1 passed for $user, who can install nothing"
