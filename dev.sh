@@ -49,8 +49,8 @@ plain_road() {
 
 passed=0
 skipped=0
-# One step of the gate: a failure ends the run; status 77, a step that cannot run here and has said
-# why, counts as skipped.
+# One step of the gate: a failure ends the run, 130 (a step Ctrl-C stopped, whose own exit hides
+# the signal from bash) with 130; 77, a step that cannot run here and said why, counts as skipped.
 step() {
     local what=$1 status=0 start=$SECONDS
     shift
@@ -59,7 +59,7 @@ step() {
     case $status in
     0) passed=$((passed + 1)) && echo "dev.sh: $what: passed in $((SECONDS - start)) s" ;;
     77) skipped=$((skipped + 1)) && echo "dev.sh: $what: skipped on this machine (reason above)" ;;
-    *) die "$what failed (output above)" ;;
+    *) [ "$status" -ne 130 ] || exit 130; die "$what failed (output above)" ;;
     esac
 }
 
