@@ -5,11 +5,6 @@
 # usage: ./dev.sh run | test | gate
 set -euo pipefail
 
-# The releases the package is built in (CONTRIBUTING.md's release walk lists them too); the
-# architectures cross-built with the suite, in this machine's release: i386 (32-bit limbs), arm64.
-releases=(bookworm trixie sid)
-cross_archs=(i386 arm64)
-
 . "$(dirname "${BASH_SOURCE[0]}")/scripts/work-folder.sh"
 
 # The build dependencies under the build profile $1, if any, that dpkg-checkbuilddeps names unmet:
@@ -39,46 +34,6 @@ run_program() {
     echo
 }
 
-# The road a C++ user takes first: no preset, CMake's default generator, a build folder outside
-# the tree, plain CTest; with clang, which no other step builds with.
-plain_road() {
-    make_work_folder
-    CXX=clang++ cmake -S . -B "$work/out" && cmake --build "$work/out" -j "$(nproc)" &&
-        ctest --test-dir "$work/out" --output-on-failure -j "$(nproc)"
-}
-
-passed=0
-skipped=0
-# One step of the gate: a failure ends the run, 130 (a step Ctrl-C stopped, whose own exit hides
-# the signal from bash) with 130; 77, a step that cannot run here and said why, counts as skipped.
-step() {
-    local what=$1 status=0 start=$SECONDS
-    shift
-    echo "dev.sh: == $what"
-    "$@" || status=$?
-    case $status in
-    0) passed=$((passed + 1)) && echo "dev.sh: $what: passed in $((SECONDS - start)) s" ;;
-    77) skipped=$((skipped + 1)) && echo "dev.sh: $what: skipped on this machine (reason above)" ;;
-    *) [ "$status" -ne 130 ] || exit 130; die "$what failed (output above)" ;;
-    esac
-}
-
-run_gate() {
-    local release arch
-    step "the ci workflow: coverage, memcheck, static checks" cmake --workflow --preset ci
-    step "the sanitize workflow" cmake --workflow --preset sanitize
-    for release in "${releases[@]}"; do
-        step "the package in a clean $release root" tests/deb_test.sh -r "$release"
-    done
-    for arch in "${cross_archs[@]}"; do
-        step "the $arch package, cross-built in a clean root" tests/deb_test.sh -a "$arch"
-    done
-    step "the reproducibility check" tests/reproducible_test.sh
-    step "the README's builds, the package twice in a row" tests/build_twice_test.sh
-    step "the plain CMake road, with clang" plain_road
-    echo "gate: $passed passed, 0 failed, $skipped skipped"
-}
-
 cd "$(dirname "${BASH_SOURCE[0]}")"
 case "${1:-}" in
 run)
@@ -93,7 +48,12 @@ test)
     ;;
 gate)
     ensure_packages pkg.collatz1.gate
-    run_gate
+    cmake --preset gate >/dev/null || die "cannot configure the gate"
+    # ctest ignores INT (cmake/Gate.cmake says why); once it ends, this script's INT trap exits 130.
+    (trap '' INT && exec ctest --preset gate) || die "the gate failed (the step's output above)"
+    grep -h '^[a-z_]*: cannot run here' build/gate/Testing/Temporary/LastTest.log || :
+    count() { sed -n "s/^\t$1=\"\([0-9]*\)\"\$/\1/p" build/gate/gate.xml; }
+    echo "gate: $(($(count tests) - $(count skipped))) passed, 0 failed, $(count skipped) skipped"
     ;;
 *) die "usage: ./dev.sh run | test | gate" ;;
 esac

@@ -1,12 +1,14 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Makes the clean roots of RELEASE for ARCH (default: this machine's) that the package is built and
-# tested in, as tarballs in ${XDG_CACHE_HOME:-~/.cache}/sbuild, and prints their paths in order:
+# checked in, as tarballs in ${XDG_CACHE_HOME:-~/.cache}/sbuild, and prints their paths in order:
 #   RELEASE-ARCH-build.tar       sbuild's, with debian/control's build dependencies installed
-#   RELEASE-ARCH-minbase.tar.gz  piuparts' and autopkgtest's
-#   RELEASE-ARCH-HOST-build.tar  with -a HOST, instead of the two: a cross build's for HOST
-# A root is made when its tarball is missing or, for a build root, when what it was made from
-# (TARBALL.recipe) has changed. Needs mmdebstrap, and subordinate IDs for a user other than root.
+#   RELEASE-ARCH-minbase.tar.gz  piuparts'
+#   RELEASE-ARCH-autopkgtest.tar autopkgtest's
+#   RELEASE-ARCH-HOST-build.tar  with -a HOST, instead of the three: a cross build's for HOST
+#   RELEASE-ARCH-lintian.tar     lintian's, last in either case
+# A root is made when its tarball is missing or what it was made from (TARBALL.recipe) has changed.
+# Needs mmdebstrap, and subordinate IDs for a user other than root.
 # usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]
 set -euo pipefail
 
@@ -37,11 +39,6 @@ deps=$(perl -MDpkg::Control::Info -MDpkg::Deps -e '
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/sbuild
 mkdir -p "$cache" || die "cannot make $cache"
 
-# One maker at a time per user and set of roots: a second run waits for the first.
-lock=$cache/.collatz1-$release-$arch${host:+-$host}.lock
-exec 9>>"$lock" || die "cannot open $lock"
-flock 9 || die "cannot lock $lock"
-
 # Made beside their place, so that each move is one rename, in a folder that sbuild's lookup
 # (RELEASE-ARCH.t*) never takes.
 make_work_folder -p "$cache" .partial.XXXXXX
@@ -51,19 +48,23 @@ remove_as_namespace_root() {
     rm -rf "$1" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$1" || :
 }
 work_cleanup=remove_as_namespace_root
-# A snapshot mirror serves unstable's Release file past its Valid-Until date, which apt refuses.
-aptopt=()
-case $release in sid | unstable) aptopt=(--aptopt='Acquire::Check-Valid-Until "false"') ;; esac
+# A snapshot mirror serves unstable's Release file past its Valid-Until date, which apt refuses;
+# no root fetches translations, which nothing there reads.
+aptopt=(--aptopt='Acquire::Languages "none"')
+case $release in sid | unstable) aptopt+=(--aptopt='Acquire::Check-Valid-Until "false"') ;; esac
 
-# make_root NAME MMDEBSTRAP_OPTION...: the tarball NAME, unless it is there (and made from this
-# recipe, for a build root); never for its age, since every tool upgrades its root before use.
+# make_root NAME MMDEBSTRAP_OPTION...: the tarball NAME, unless it is there, made with these
+# options; never for its age, since every tool upgrades its root before use. One maker at a time
+# per user and root: a second waits for the first, then finds the root made.
 make_root() {
-    local name=$1 tarball=$cache/$1 why
+    local name=$1 tarball=$cache/$1 recipe why
     shift
+    recipe=$(printf '%s\n' "${aptopt[@]}" "$@")
+    exec 9>>"$cache/.collatz1-$name.lock" && flock 9 || die "cannot lock $cache for $name"
     if [ ! -f "$tarball" ]; then
         why="none yet"
-    elif [[ $name == *-build.tar ]] && [ "$(cat "$tarball.recipe" 2>/dev/null)" != "$recipe" ]; then
-        why="made from other build dependencies or options"
+    elif [ "$(cat "$tarball.recipe" 2>/dev/null)" != "$recipe" ]; then
+        why="made from other packages or options"
     else
         echo "$tarball"
         return 0
@@ -73,21 +74,22 @@ make_root() {
     # Bounded in a process group of its own (mmdebstrap sends HUP to its group when it fails),
     # with two minutes to remove its root; in unshare mode, so that its mounts always go with it.
     bounded 120 3600 env TMPDIR="$work" mmdebstrap --quiet --mode=unshare --skip=cleanup/apt/lists \
-        --architectures="$arch${host:+,$host}" "${aptopt[@]}" "$@" "$release" "$work/$name" >&2 ||
+        --architectures="$arch" "${aptopt[@]}" "$@" "$release" "$work/$name" >&2 ||
         die "mmdebstrap $* $release failed"
     chmod 644 "$work/$name" && mv -f "$work/$name" "$tarball" ||
         die "cannot move the root to $tarball"
-    [[ $name != *-build.tar ]] || printf '%s\n' "$recipe" >"$tarball.recipe" ||
-        die "cannot write $tarball.recipe"
+    printf '%s\n' "$recipe" >"$tarball.recipe" || die "cannot write $tarball.recipe"
     echo "$tarball"
 }
 
 # A build root holds the build dependencies as sbuild installs them (a native build's without
-# :native, which would take gnuplot-qt; fakeroot besides) and lintian's packages, downloaded:
-# nothing else the build could use. It skips what no build reads: dpkg's syncs, documents,
-# manuals, translations, man-db's index.
+# :native, which would take gnuplot-qt; a cross build's with the C and C++ libraries of HOST, which
+# sbuild adds; fakeroot besides): nothing else the build could use, so that sbuild needs no
+# resolver. It skips what no build reads: dpkg's syncs, documents, manuals, translations, man-db's
+# index.
 if [ -n "$host" ]; then
     satisfy="--host-architecture=$host -Pcross $(printf %q "$deps")"
+    satisfy+=" libc-dev:$host libstdc++-dev:$host"
 else
     satisfy=$(printf %q "${deps//:native/}")
 fi
@@ -97,17 +99,17 @@ build_root_options=(
     --dpkgopt='path-exclude=/usr/share/info/*' --dpkgopt='path-exclude=/usr/share/locale/*'
     --include=fakeroot
     --customize-hook="chroot \"\$1\" apt-get satisfy --yes --no-install-recommends $satisfy"
-    --customize-hook='chroot "$1" apt-get clean && chroot "$1" apt-get install --yes --no-install-recommends --download-only lintian'
     --customize-hook='rm -f "$1/var/lib/man-db/auto-update"'
-    --skip=cleanup/apt/cache
 )
-recipe=$(printf '%s\n' "$deps" "${build_root_options[@]}")
 if [ -n "$host" ]; then
-    make_root "$release-$arch-$host-build.tar" --variant=buildd \
+    make_root "$release-$arch-$host-build.tar" --variant=buildd --architectures="$host" \
         --include="crossbuild-essential-$host" "${build_root_options[@]}"
 else
     make_root "$release-$arch-build.tar" --variant=buildd "${build_root_options[@]}"
-    # piuparts' and autopkgtest's, where no build dependency hides one the package lacks, in gzip,
-    # which piuparts reads.
+    # The checks' roots hold no build dependency that could hide one the package lacks; piuparts' is
+    # bare, in gzip, which piuparts reads: it sees what the package pulls in.
     make_root "$release-$arch-minbase.tar.gz" --variant=minbase
+    # autopkgtest's holds what autopkgtest installs in every run.
+    make_root "$release-$arch-autopkgtest.tar" --variant=minbase --include=dpkg-dev,apt-utils
 fi
+make_root "$release-$arch-lintian.tar" --variant=minbase --include=lintian

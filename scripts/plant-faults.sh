@@ -57,7 +57,7 @@ copy_tree "$(dirname "${BASH_SOURCE[0]}")/.." "$tree" || exit 1
 cd "$tree"
 cp collatz1.cpp "$work/pristine.cpp"
 echo "plant-faults: building the unchanged copy" >&2
-cmake --workflow --preset dev >"$work/log" 2>&1 ||
+{ cmake --preset dev && cmake --build --preset dev && ctest --preset dev; } >"$work/log" 2>&1 ||
     { cat "$work/log" >&2; die "the unchanged copy fails to build or pass"; }
 
 missed=0

@@ -4,13 +4,13 @@
 # Debian's package CI that runs on it. sbuild builds the source package of the tree's own files in a
 # clean root (unshare mode, from the tarballs that scripts/clean-root.sh keeps, which hold the build
 # dependencies and nothing else that the build could use), the suite included, and runs on the
-# result lintian (pedantic, every tag shown, overridden and experimental ones included, the errors
-# and warnings failing, but unreleased-changes for an UNRELEASED changelog), autopkgtest
-# (debian/tests, on its unshare back end) and, as root, piuparts (install, remove, purge), both in
-# a minbase root, without the build dependencies; a cross build (-a) runs its suite through
-# qemu-user where the kernel does not run ARCH's programs, and lintian alone of the three, since the
-# others would install ARCH's package in a root of ARCH. Then blhc reads the log for flags the build
-# lost, and hardening-check the program for what it lacks. Besides, what no Debian tool checks,
+# result autopkgtest (debian/tests, on its unshare back end) and, as root, piuparts (install,
+# remove, purge), each in a root without the build dependencies; then lintian (pedantic, every tag
+# shown, overridden and experimental ones included, the errors and warnings failing, but
+# unreleased-changes for an UNRELEASED changelog) in a root of its own. A cross build (-a) runs its
+# suite through qemu-user where the kernel does not run ARCH's programs, and lintian alone of the
+# three, since the others would install ARCH's package in a root of ARCH. Then blhc reads the log
+# for flags the build lost, and hardening-check the program for what it lacks. Besides, what no Debian tool checks,
 # since only this package knows it: that each .deb holds exactly its files (lintian judges the files
 # a package has, not the ones it lacks), that the -dbgsym's file is the program's build-id, that
 # Depends names GMP's library, one version in the changelog and the page.
@@ -132,14 +132,14 @@ version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
 distribution=$(dpkg-parsechangelog -l "$source/debian/changelog" -SDistribution)
 # The roots are the build machine's architecture's, also for a cross build, as on Debian's build
 # machines; each tool is given its tarball by name (autopkgtest's unshare back end looks for its
-# own in /sbuild when XDG_CACHE_HOME is set): the build root's first, then the minbase one.
+# own in /sbuild when XDG_CACHE_HOME is set), in clean-root.sh's order.
 if [ "$arch" = "$build_arch" ]; then
     roots=$("$source/scripts/clean-root.sh" "$release" "$build_arch") || exit 1 # it said why
+    { read -r build_root && read -r piuparts_root && read -r autopkgtest_root && read -r lintian_root; } <<<"$roots"
 else
     roots=$("$source/scripts/clean-root.sh" -a "$arch" "$release" "$build_arch") || exit 1
+    { read -r build_root && read -r lintian_root; } <<<"$roots"
 fi
-build_root=$(sed -n 1p <<<"$roots")
-minbase_root=$(sed -n 2p <<<"$roots")
 
 # The source package, from the tree's own files as a clone or tarball holds them: from the tree
 # itself, it would carry its build folders.
@@ -148,10 +148,11 @@ copy_tree "$source" "$work/collatz1-$version" || exit 1 # it said why
     { cat "$work/source.log" >&2; fail "dpkg-source -b failed (log above)"; }
 dsc=$work/collatz1_$version.dsc
 
-# sbuild's status carries each check's failure when told to (*_require_success). It installs lintian
-# in the build root and runs it there; autopkgtest and piuparts it runs outside the root with an
-# environment of its own, which has no PATH (piuparts calls chroot, from /usr/sbin) and no TMPDIR
-# (their roots go into $work/tmp).
+# sbuild's status carries each check's failure when told to (*_require_success). Its root holds the
+# build dependencies already: no resolver installs them, and dpkg-checkbuilddeps, which the build
+# runs, still fails on one missing ("Unmet build dependencies: ..."). autopkgtest and piuparts it
+# runs outside the root with an environment of its own, which has no PATH (piuparts calls chroot,
+# from /usr/sbin) and no TMPDIR (their roots go into $work/tmp).
 not_run=() # what could not run here, and why
 piuparts=yes
 if [ "$arch" != "$build_arch" ]; then
@@ -161,7 +162,6 @@ elif [ "$(id -u)" -ne 0 ]; then
     not_run+=("piuparts needs root")
 fi
 cat >"$work/sbuild.conf" <<EOF
-\$lintian_require_success = 1;
 \$autopkgtest_require_success = 1;
 \$piuparts_require_success = 1;
 \$unshare_tmpdir_template = '$work/tmp/sbuild.XXXXXXXXXX';
@@ -173,14 +173,15 @@ EOF
 # the changelog's distribution, as an upload's does (lintian: distribution-and-changes-mismatch
 # otherwise). lintian shows every tag, overridden and experimental ones too, and fails on errors
 # and warnings alone; but for a changelog whose top entry is UNRELEASED, as between two releases,
-# the error unreleased-changes, which says just that of the .changes, is left out.
+# the error unreleased-changes, which says just that of the .changes, is left out. (lintian runs
+# as root in its root, which it warns of.)
 lintian="--pedantic --display-info --display-experimental --show-overrides --fail-on error,warning"
 if [ "$distribution" = UNRELEASED ]; then
     lintian="$lintian --suppress-tags unreleased-changes"
     echo "deb_test: the changelog's top entry is UNRELEASED: lintian's unreleased-changes is left out"
 fi
 sbuild=(sbuild --chroot-mode=unshare --chroot="$build_root" --dist="$distribution"
-    --no-clean-source --build-dir="$work/out" --run-lintian --lintian-opts="$lintian")
+    --no-clean-source --build-dir="$work/out" --build-dep-resolver=null --no-run-lintian)
 # The build and its suite (debian/rules hands the count on to ctest) on every CPU, with what the
 # caller asks for besides. For a cross build, a DEB_BUILD_OPTIONS that is set also keeps the suite
 # in: sbuild leaves it out (nocheck) only when the variable is unset.
@@ -188,16 +189,16 @@ DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }parallel=$(nproc)"
 export DEB_BUILD_OPTIONS
 if [ "$arch" = "$build_arch" ]; then
     # autopkgtest brings its root's package lists and packages up to date first (--apt-upgrade).
-    sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --arch $arch --tarball $minbase_root")
+    sbuild+=(--run-autopkgtest --autopkgtest-opts="--apt-upgrade -- unshare --arch $arch --tarball $autopkgtest_root")
     # piuparts runs outside the root (this machine's piuparts, whatever the release): from Debian 13
     # on, debconf keeps its own folder /var/cache/debconf/tmp.ci/, which a piuparts older than the
     # release takes for a file the purge left behind. That folder alone is ignored.
     [ "$piuparts" = no ] || sbuild+=(--run-piuparts
-        --piuparts-opts="--no-eatmydata --ignore=/var/cache/debconf/tmp.ci/ -d $release -b $minbase_root")
-    echo "deb_test: sbuild in a clean $release root, with lintian, autopkgtest$([ "$piuparts" = no ] || echo " and piuparts")"
+        --piuparts-opts="--no-eatmydata --ignore=/var/cache/debconf/tmp.ci/ -d $release -b $piuparts_root")
+    echo "deb_test: sbuild in a clean $release root, with autopkgtest$([ "$piuparts" = no ] || echo " and piuparts"), then lintian"
 else
     sbuild+=(--host="$arch" --profiles=cross)
-    echo "deb_test: sbuild in a clean $release root, cross-building for $arch, with lintian"
+    echo "deb_test: sbuild in a clean $release root, cross-building for $arch, then lintian"
 fi
 # Bounded with all it starts, so that neither a hung check nor a Ctrl-C leaves a process behind: an
 # hour for the build and its checks, and, when stopped, two minutes for sbuild to remove its root.
@@ -208,21 +209,31 @@ bounded 120 3600 "${emulated[@]}" env -u CXX SBUILD_CONFIG="$work/sbuild.conf" "
 
 log=$work/out/collatz1_${version}_$arch.build
 [ -f "$log" ] || { cat "$work/sbuild.out" >&2; fail "sbuild wrote no build log (its output above)"; }
-# From the log: the suite's summary, lintian's tags, autopkgtest's and piuparts' own verdicts.
+# From the log: the suite's summary, autopkgtest's and piuparts' own verdicts.
 grep -E '^[0-9]+% tests passed|tests failed out of|^The following tests (FAILED|did not run)' "$log" || :
-sed -n '/^Running lintian\.\.\.$/,/^$/p' "$log" | sed '/^running with root privileges is not recommended!$/d'
 grep -E '^installed +[A-Z]+|INFO: PASS: All tests\.$' "$log" || :
-summary() {
-    sed -n "s/^$1: //p" "$log" | tail -n 1
-}
-# sbuild's status carries the build's and each check's failure, but passes two cases: lintian that
-# could not be installed (summary "error") and a package without autopkgtests ("no tests").
-echo "deb_test: sbuild exit status $status; Lintian: $(summary Lintian)$([ "$arch" != "$build_arch" ] || echo ", Autopkgtest: $(summary Autopkgtest)")"
-if [ "$status" -ne 0 ] || [[ ! $(summary Lintian) =~ ^(pass|info)$ ]] ||
-    { [ "$arch" = "$build_arch" ] && [ "$(summary Autopkgtest)" != pass ]; }; then
+autopkgtest=$(sed -n 's/^Autopkgtest: //p' "$log" | tail -n 1)
+# sbuild's status carries the build's and each check's failure, but passes a package without
+# autopkgtests ("no tests").
+echo "deb_test: sbuild exit status $status$([ "$arch" != "$build_arch" ] || echo "; Autopkgtest: $autopkgtest")"
+if [ "$status" -ne 0 ] || { [ "$arch" = "$build_arch" ] && [ "$autopkgtest" != pass ]; }; then
     tail -n 80 "$log" >&2
     fail "the build or one of its checks failed (the log's end above)"
 fi
+
+# lintian of the release in a root of its own, brought up to date as sbuild brings its own: none
+# of lintian's packages is in the build's view, where a missing build dependency could pass unseen.
+# (mmdebstrap makes the root's /dev itself.)
+changes=collatz1_${version}_$arch.changes
+status=0
+bounded 120 1800 env TMPDIR="$work/tmp" mmdebstrap --quiet --mode=unshare --variant=custom --skip=update \
+    --setup-hook="mmtarfilter --path-exclude='/dev/*' <'$lintian_root' | tar -C \"\$1\" -x" \
+    --customize-hook="copy-in $work/out /tmp" \
+    --customize-hook='chroot "$1" apt-get -qq update && chroot "$1" apt-get -qqy dist-upgrade' \
+    --customize-hook="chroot \"\$1\" lintian $lintian /tmp/out/$changes" \
+    "$release" /dev/null >"$work/lintian.log" 2>&1 || status=$?
+sed '/^running with root privileges is not recommended!$/d' "$work/lintian.log"
+[ "$status" -eq 0 ] || fail "lintian fails $changes, or could not run (its output above)"
 
 # The flags the build lost on the way, by the compile and link lines of the log.
 blhc --debian --all "$log" || fail "blhc finds compiler or linker flags missing from the build (above)"

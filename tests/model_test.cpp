@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Compares collatz with a plain one-step-at-a-time model of the same search on many starts.
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,8 +72,8 @@ class Comparison {
   public:
     static constexpr size_t kept = 10;
 
-    // collatz(n, r) with n and r two integers.
-    void separate(const mpz_class &start)
+    // collatz(n, r) with n and r two integers, against the model's outcome want.
+    void separate(const mpz_class &start, const Outcome &want)
     {
         mpz_set(n_, start.get_mpz_t());
         mpz_set_si(r_, 12345); // a stale value must not survive
@@ -81,7 +82,7 @@ class Comparison {
         got.first = mpz_class(n_);
         got.second = mpz_class(r_);
         got.cycle = cycle_seen(start);
-        check(start, got, model(start));
+        check(start, got, want);
     }
 
     // collatz(n, n): the start is read to the end and the peak stays.
@@ -201,7 +202,7 @@ TEST_P(ModelRange, AgreesOnEveryStart)
     mpz_class start;
     for (long each = range.first; each <= range.last && !comparison.full(); ++each) {
         start = each;
-        comparison.separate(start);
+        comparison.separate(start, model(std::int64_t{each}));
     }
     report(comparison, static_cast<size_t>(range.last - range.first + 1));
 }
@@ -283,7 +284,7 @@ void compare_drawn(unsigned long seed, size_t count, Passing passing, Draw draw)
         if (passing == Passing::same) {
             comparison.same(start);
         } else {
-            comparison.separate(start);
+            comparison.separate(start, model(start));
         }
     }
     report(comparison, count);
