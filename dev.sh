@@ -41,9 +41,10 @@ run)
     run_program
     ;;
 test)
-    ensure_packages
-    # The build reconfigures itself after an edit of any file it reads but CMakePresets.json.
-    [ build/dev/build.ninja -nt CMakePresets.json ] || cmake --preset dev || die "cannot configure"
+    # The packages and the configuration on a first run, or after an edit of debian/control or
+    # CMakePresets.json; the build reconfigures itself after an edit of any other file it reads.
+    [ build/dev/build.ninja -nt CMakePresets.json ] && [ build/dev/build.ninja -nt debian/control ] ||
+        { ensure_packages && cmake --preset dev || die "cannot configure"; }
     cmake --build --preset dev && ctest --preset dev || die "the test suite failed (output above)"
     ;;
 gate)

@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: MIT
-# The gate's steps (CONTRIBUTING.md), the gate preset's only tests, which it runs two at once,
-# longest first, starting no new one after a failure; one that cannot run here exits 77, skipped.
-# Each takes INT at its default, to clean up on it: ./dev.sh gate runs ctest ignoring INT, on
-# which ctest would end at once and leave the steps running.
+# The gate's steps (CONTRIBUTING.md), the gate preset's only tests, run two at once, longest first,
+# none started after a failure; one that cannot run here exits 77, skipped. Each takes INT at its
+# default, to clean up on it: ./dev.sh gate runs ctest, which would end at once on INT, ignoring it.
 
 enable_testing()
 
