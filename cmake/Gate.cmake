@@ -25,8 +25,8 @@ foreach(arch i386 arm64)
 endforeach()
 collatz1_gate_step(reproducible 16 tests/reproducible_test.sh)
 collatz1_gate_step(build_twice 45 tests/build_twice_test.sh)
-# The road a C++ user takes first: no preset, CMake's default generator, plain CTest, in a build
-# folder made anew; with clang, which no other step builds with.
-collatz1_gate_step(plain_road 12 sh -c [[rm -rf "$2" && CXX=clang++ cmake -S "$1" -B "$2" &&
-  cmake --build "$2" -j "$(nproc)" && ctest --test-dir "$2" --output-on-failure -j "$(nproc)"]]
-  sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/plain)
+# The road a C++ user takes first: no preset, CMake's default generator, plain CTest, a build
+# folder outside the tree, gone however the step ends; with clang, which no other step builds with.
+collatz1_gate_step(plain_road 12 sh -c [[b=$(mktemp -d) && trap 'rm -rf "$b"' EXIT &&
+  trap 'exit 130' INT TERM && CXX=clang++ cmake -S . -B "$b" && cmake --build "$b" -j "$(nproc)" &&
+  ctest --test-dir "$b" --output-on-failure -j "$(nproc)"]])
