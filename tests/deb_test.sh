@@ -10,10 +10,10 @@
 # unreleased-changes for an UNRELEASED changelog) in a root of its own. A cross build (-a) runs its
 # suite through qemu-user where the kernel does not run ARCH's programs, and lintian alone of the
 # three, since the others would install ARCH's package in a root of ARCH. Then blhc reads the log
-# for flags the build lost, and hardening-check the program for what it lacks. Besides, what no Debian tool checks,
-# since only this package knows it: that each .deb holds exactly its files (lintian judges the files
-# a package has, not the ones it lacks), that the -dbgsym's file is the program's build-id, that
-# Depends names GMP's library, one version in the changelog and the page.
+# for flags the build lost, and hardening-check the program for what it lacks. Besides, what no
+# Debian tool checks, since only this package knows it: that each .deb holds exactly its files
+# (lintian judges the files a package has, not the ones it lacks), that the -dbgsym's file is the
+# program's build-id, that Depends names GMP's library, one version in the changelog and the page.
 # usage: deb_test.sh [-a ARCH] [-r RELEASE] [SOURCE_DIR]
 #   -a ARCH     cross-build for ARCH (default: this machine's architecture, natively)
 #   -r RELEASE  the Debian release of the clean root (default: this machine's)
@@ -135,7 +135,8 @@ distribution=$(dpkg-parsechangelog -l "$source/debian/changelog" -SDistribution)
 # own in /sbuild when XDG_CACHE_HOME is set), in clean-root.sh's order.
 if [ "$arch" = "$build_arch" ]; then
     roots=$("$source/scripts/clean-root.sh" "$release" "$build_arch") || exit 1 # it said why
-    { read -r build_root && read -r piuparts_root && read -r autopkgtest_root && read -r lintian_root; } <<<"$roots"
+    { read -r build_root && read -r piuparts_root && read -r autopkgtest_root &&
+        read -r lintian_root; } <<<"$roots"
 else
     roots=$("$source/scripts/clean-root.sh" -a "$arch" "$release" "$build_arch") || exit 1
     { read -r build_root && read -r lintian_root; } <<<"$roots"
