@@ -224,17 +224,19 @@ fi
 
 # lintian of the release in a root of its own, brought up to date as sbuild brings its own: none
 # of lintian's packages is in the build's view, where a missing build dependency could pass unseen.
-# (mmdebstrap makes the root's /dev itself.)
+# (mmdebstrap makes the root's /dev itself.) The source package goes with the .changes, as sbuild
+# gave it, so that lintian checks it too.
 changes=collatz1_${version}_$arch.changes
+source_package=("$dsc" "$work/collatz1_$version".tar.*)
 status=0
 bounded 120 1800 env TMPDIR="$work/tmp" mmdebstrap --quiet --mode=unshare --variant=custom --skip=update \
     --setup-hook="mmtarfilter --path-exclude='/dev/*' <'$lintian_root' | tar -C \"\$1\" -x" \
-    --customize-hook="copy-in $work/out /tmp" \
+    --customize-hook="copy-in $work/out ${source_package[*]} /tmp" \
     --customize-hook='chroot "$1" apt-get -qq update && chroot "$1" apt-get -qqy dist-upgrade' \
-    --customize-hook="chroot \"\$1\" lintian $lintian /tmp/out/$changes" \
+    --customize-hook="chroot \"\$1\" lintian $lintian /tmp/out/$changes /tmp/${dsc##*/}" \
     "$release" /dev/null >"$work/lintian.log" 2>&1 || status=$?
 sed '/^running with root privileges is not recommended!$/d' "$work/lintian.log"
-[ "$status" -eq 0 ] || fail "lintian fails $changes, or could not run (its output above)"
+[ "$status" -eq 0 ] || fail "lintian fails $changes or the source package, or could not run (its output above)"
 
 # The flags the build lost on the way, by the compile and link lines of the log.
 blhc --debian --all "$log" || fail "blhc finds compiler or linker flags missing from the build (above)"
