@@ -35,6 +35,9 @@ run_program() {
 }
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
+# ctest, and each ctest that the gate's steps run, on every core this script may use (nproc
+# follows taskset), unless the caller sets its own number.
+export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 case "${1:-}" in
 run)
     ensure_packages nocheck
@@ -50,9 +53,16 @@ test)
 gate)
     ensure_packages pkg.collatz1.gate
     cmake --preset gate >/dev/null || die "cannot configure the gate"
-    # ctest ignores INT (cmake/Gate.cmake says why); once it ends, this script's INT trap exits 130.
-    (trap '' INT && exec ctest --preset gate) || die "the gate failed (the step's output above)"
-    grep -h '^[a-z_]*: cannot run here' build/gate/Testing/Temporary/LastTest.log || :
+    # ctest ignores INT and TERM (cmake/Gate.cmake says why); once it ends, this script's trap
+    # exits 130 or 143. Its log holds each step's output whole, in the order the steps ended.
+    log=build/gate/Testing/Temporary/LastTest.log
+    rm -f "$log"
+    status=0
+    (trap '' INT TERM && exec ctest --preset gate) || status=$?
+    echo "dev.sh: each step's output, as CTest logged it"
+    cat "$log" || die "ctest wrote no log"
+    [ "$status" -eq 0 ] || die "the gate failed (the failing step's output above)"
+    grep -h '^[a-z_]*: cannot run here' "$log" || :
     count() { sed -n "s/^\t$1=\"\([0-9]*\)\"\$/\1/p" build/gate/gate.xml; }
     echo "gate: $(($(count tests) - $(count skipped))) passed, 0 failed, $(count skipped) skipped"
     ;;

@@ -7,7 +7,8 @@
 #   RELEASE-ARCH-autopkgtest.tar autopkgtest's
 #   RELEASE-ARCH-HOST-build.tar  with -a HOST, instead of the three: a cross build's for HOST
 #   RELEASE-ARCH-lintian.tar     lintian's, last in either case
-# A root is made when its tarball is missing or what it was made from (TARBALL.recipe) has changed.
+# A root is made when its tarball is missing, cannot be listed whole, or what it was made from
+# (TARBALL.recipe) has changed.
 # Needs mmdebstrap, and subordinate IDs for a user other than root.
 # usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]
 set -euo pipefail
@@ -65,6 +66,10 @@ make_root() {
         why="none yet"
     elif [ "$(cat "$tarball.recipe" 2>/dev/null)" != "$recipe" ]; then
         why="made from other packages or options"
+    # A tarball cut short (a copy or a disk that filled) or unreadable fails tar's listing, which
+    # reads the members' headers and seeks past their data (a gzip one it reads whole).
+    elif ! tar -tf "$tarball" >/dev/null 2>"$work/listing"; then
+        why="cut short or unreadable: $(head -n 1 "$work/listing")"
     else
         echo "$tarball"
         return 0

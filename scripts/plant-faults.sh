@@ -57,8 +57,8 @@ copy_tree "$(dirname "${BASH_SOURCE[0]}")/.." "$tree" || exit 1
 cd "$tree"
 cp collatz1.cpp "$work/pristine.cpp"
 echo "plant-faults: building the unchanged copy" >&2
-{ cmake --preset dev && cmake --build --preset dev && ctest --preset dev; } >"$work/log" 2>&1 ||
-    { cat "$work/log" >&2; die "the unchanged copy fails to build or pass"; }
+{ cmake --preset dev && cmake --build --preset dev && ctest --preset dev -j "$(nproc)"; } \
+    >"$work/log" 2>&1 || { cat "$work/log" >&2; die "the unchanged copy fails to build or pass"; }
 
 missed=0
 errors=0
@@ -73,7 +73,7 @@ for fault in "${faults[@]}"; do
     elif ! cmake --build --preset dev >"$work/log" 2>&1; then
         verdict="DOES NOT BUILD" errors=$((errors + 1))
     # The first failure settles it; a search that never ends fails on its TIMEOUT.
-    elif ctest --preset dev --stop-on-failure >"$work/log" 2>&1; then
+    elif ctest --preset dev -j "$(nproc)" --stop-on-failure >"$work/log" 2>&1; then
         verdict=MISSED missed=$((missed + 1))
     else
         verdict="caught | $(awk '/^[ \t]*[0-9]+ - / && n++ < 2 { printf "%s ", $3 }' "$work/log")"

@@ -237,6 +237,7 @@ bounded 120 1800 env TMPDIR="$work/tmp" mmdebstrap --quiet --mode=unshare --vari
     "$release" /dev/null >"$work/lintian.log" 2>&1 || status=$?
 sed '/^running with root privileges is not recommended!$/d' "$work/lintian.log"
 [ "$status" -eq 0 ] || fail "lintian fails $changes or the source package, or could not run (its output above)"
+echo "deb_test: lintian finds no error or warning in $changes and the source package"
 
 # The flags the build lost on the way, by the compile and link lines of the log.
 blhc --debian --all "$log" || fail "blhc finds compiler or linker flags missing from the build (above)"
