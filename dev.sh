@@ -54,11 +54,12 @@ gate)
     ensure_packages pkg.collatz1.gate
     cmake --preset gate >/dev/null || die "cannot configure the gate"
     # ctest ignores INT and TERM (cmake/Gate.cmake says why); once it ends, this script's trap
-    # exits 130 or 143. Its log holds each step's output whole, in the order the steps ended.
+    # exits 130 or 143.
     log=build/gate/Testing/Temporary/LastTest.log
     rm -f "$log"
     status=0
     (trap '' INT TERM && exec ctest --preset gate) || status=$?
+    # Its log holds each step's output whole, in the order the steps ended.
     echo "dev.sh: each step's output, as CTest logged it"
     cat "$log" || die "ctest wrote no log"
     [ "$status" -eq 0 ] || die "the gate failed (the failing step's output above)"
