@@ -35,9 +35,12 @@ run_program() {
 }
 
 cd "$(dirname "${BASH_SOURCE[0]}")"
-# ctest, and each ctest that the gate's steps run, on every core this script may use (nproc
-# follows taskset), unless the caller sets its own number.
+# ctest on every core this script may use (nproc follows taskset), unless the caller sets its own
+# number: the suite's tests, the gate's steps, and the tests of the steps that run ctest from a
+# preset (sanitize).
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
+[[ $CTEST_PARALLEL_LEVEL =~ ^[1-9][0-9]*$ ]] ||
+    die "CTEST_PARALLEL_LEVEL is '$CTEST_PARALLEL_LEVEL', not a number of tests at once"
 case "${1:-}" in
 run)
     ensure_packages nocheck
@@ -53,15 +56,17 @@ test)
 gate)
     ensure_packages pkg.collatz1.gate
     cmake --preset gate >/dev/null || die "cannot configure the gate"
-    # ctest ignores INT and TERM (cmake/Gate.cmake says why); once it ends, this script's trap
-    # exits 130 or 143.
+    # ctest ignores INT and TERM (cmake/Gate.cmake says why). Once it ends, its log, which holds
+    # each step's output whole in the order the steps ended, and then a signal's exit, 130 or 143.
     log=build/gate/Testing/Temporary/LastTest.log
     rm -f "$log"
-    status=0
+    status=0 stopped=
+    trap 'stopped=130' INT
+    trap 'stopped=143' TERM
     (trap '' INT TERM && exec ctest --preset gate) || status=$?
-    # Its log holds each step's output whole, in the order the steps ended.
     echo "dev.sh: each step's output, as CTest logged it"
-    cat "$log" || die "ctest wrote no log"
+    cat "$log" || echo "dev.sh: ctest wrote no log" >&2
+    [ -z "$stopped" ] || exit "$stopped"
     [ "$status" -eq 0 ] || die "the gate failed (the failing step's output above)"
     grep -h '^[a-z_]*: cannot run here' "$log" || :
     count() { sed -n "s/^\t$1=\"\([0-9]*\)\"\$/\1/p" build/gate/gate.xml; }

@@ -7,20 +7,24 @@
 
 enable_testing()
 
-# The cores this configure may use (nproc follows taskset), as ./dev.sh gate gives them to ctest.
-execute_process(COMMAND nproc OUTPUT_VARIABLE collatz1_cores OUTPUT_STRIP_TRAILING_WHITESPACE
-  COMMAND_ERROR_IS_FATAL ANY)
+# ctest's slots: the number of tests at once that ./dev.sh gate gives it (CTEST_PARALLEL_LEVEL,
+# the cores it may use unless its caller set one), or else the cores this configure may use.
+set(collatz1_slots "$ENV{CTEST_PARALLEL_LEVEL}")
+if(NOT collatz1_slots MATCHES "^[1-9][0-9]*$")
+  execute_process(COMMAND nproc OUTPUT_VARIABLE collatz1_slots OUTPUT_STRIP_TRAILING_WHITESPACE
+    COMMAND_ERROR_IS_FATAL ANY)
+endif()
 
 # collatz1_gate_step(NAME SECONDS CORES COMMAND...): SECONDS, what the step took in a gate on two
 # cores, orders a first run (CTest's own timings order every later one). CORES, the cores it keeps
 # busy on average (its CPU seconds over its wall seconds, run alone on 15 cores, rounded), is how
-# many of ctest's slots it takes, but never more than half the cores: no step runs alone, since
+# many of ctest's slots it takes, but never more than half of them: no step runs alone, since
 # each leaves cores idle while it links, packs or waits on apt. The package steps and reprotest
 # bound their tools themselves, so that a stopped tool still removes its root and mounts; the
 # others run builds and the suite, each of whose tests CTest bounds. The TIMEOUT stops a step all
 # the same.
 function(collatz1_gate_step name seconds cores)
-  math(EXPR half "${collatz1_cores} / 2")
+  math(EXPR half "${collatz1_slots} / 2")
   if(cores GREATER half)
     set(cores ${half})
   endif()

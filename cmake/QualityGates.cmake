@@ -96,6 +96,8 @@ function(collatz1_quality_tests)
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
     collatz1_add_test(scripts.work_folder NEEDS COLLATZ1_GIT
       COMMAND ${PROJECT_SOURCE_DIR}/tests/work_folder_test.sh ${PROJECT_SOURCE_DIR})
+    add_test(NAME scripts.clean_root
+      COMMAND ${PROJECT_SOURCE_DIR}/tests/clean_root_test.sh ${PROJECT_SOURCE_DIR})
   endif()
 
   if(COLLATZ1_COVERAGE)

@@ -1,0 +1,76 @@
+#!/bin/bash
+# SPDX-License-Identifier: MIT
+# Checks that scripts/clean-root.sh makes each root once and keeps it, and makes anew, saying so and
+# why, one that cannot be used: cut short inside a member's data or before a member (which tar
+# lists without a word), a gzip one cut short, and one of an earlier clean-root.sh (no size kept)
+# cut short inside a member's data, which tar finds; such a one, whole, is kept, and its size kept
+# from then on.
+# mmdebstrap is a stand-in that writes a small tarball, in gzip for a .tar.gz name, and names it.
+# usage: clean_root_test.sh SOURCE_DIR
+set -euo pipefail
+
+[ $# -eq 1 ] || { echo "usage: clean_root_test.sh SOURCE_DIR" >&2; exit 1; }
+clean_root=$1/scripts/clean-root.sh
+. "$1/scripts/work-folder.sh"
+make_work_folder
+
+mkdir "$work/bin" "$work/content"
+# Members of 512 bytes of header and 3072 of data, which holds no zeros (tar takes a block of zeros
+# for the archive's end).
+for i in 0 1 2 3 4 5 6 7 8 9; do
+    awk -v i="$i" 'BEGIN { for (n = 0; n < 3072; n += 2) printf "m%d", i }' >"$work/content/$i"
+done
+cat >"$work/bin/mmdebstrap" <<'FAKE'
+#!/bin/sh
+for tarball; do :; done
+echo "${tarball##*/}" >>"$MADE"
+case $tarball in *.gz) exec tar -czf "$tarball" -C "$CONTENT" . ;; esac
+exec tar -cf "$tarball" -C "$CONTENT" .
+FAKE
+chmod +x "$work/bin/mmdebstrap"
+export PATH=$work/bin:$PATH XDG_CACHE_HOME=$work/cache MADE=$work/made CONTENT=$work/content
+cache=$work/cache/sbuild
+all="trixie-amd64-autopkgtest.tar trixie-amd64-build.tar trixie-amd64-lintian.tar trixie-amd64-minbase.tar.gz"
+
+# roots MADE [REASON]: clean-root.sh prints the four roots, having made those in MADE (sorted) and
+# no other, and said REASON of the one it made.
+roots() {
+    local printed made
+    : >"$MADE"
+    printed=$("$clean_root" trixie amd64 2>"$work/err") ||
+        die "clean-root.sh failed: $(cat "$work/err")"
+    [ "$printed" = "$(printf "$cache/%s\n" trixie-amd64-build.tar trixie-amd64-minbase.tar.gz \
+        trixie-amd64-autopkgtest.tar trixie-amd64-lintian.tar)" ] || die "clean-root.sh printed: $printed"
+    made=$(LC_ALL=C sort "$MADE" | paste -sd ' ')
+    [ "$made" = "$1" ] || die "clean-root.sh made '$made', not '$1': $(cat "$work/err")"
+    [ $# -eq 1 ] || grep -qF "clean-root: making $cache/$1 ($2" "$work/err" ||
+        die "clean-root.sh did not say '$2' of $1: $(cat "$work/err")"
+}
+roots "$all"
+roots ""
+
+# Each case: the root, the bytes it keeps, whether its size is kept, what clean-root.sh says. The
+# tarball holds the folder's header (512 bytes), then each file's (512) and its data (3072): 7000
+# cuts the second file's data, 7680 stops before the third file's header, which tar takes for the
+# end (a gzip one it reads whole).
+cases=(
+    "trixie-amd64-build.tar 7000 kept cut short or changed: 7000 bytes"
+    "trixie-amd64-build.tar 7680 kept cut short or changed: 7680 bytes"
+    "trixie-amd64-minbase.tar.gz 100 kept cut short or changed: 100 bytes"
+    "trixie-amd64-lintian.tar 7000 none cut short or unreadable: tar: Unexpected EOF in archive"
+)
+for case in "${cases[@]}"; do
+    read -r root bytes record reason <<<"$case"
+    truncate -s "$bytes" "$cache/$root"
+    [ "$record" = kept ] || rm "$cache/$root.size"
+    roots "$root" "$reason"
+    [ "$(cat "$cache/$root.size")" = "$(stat -c %s "$cache/$root")" ] ||
+        die "$root made anew, its size not kept"
+done
+
+# A whole root of an earlier clean-root.sh is kept, its size kept from then on.
+rm "$cache/trixie-amd64-build.tar.size"
+roots ""
+[ "$(cat "$cache/trixie-amd64-build.tar.size")" = "$(stat -c %s "$cache/trixie-amd64-build.tar")" ] ||
+    die "the size of an earlier clean-root.sh's root was not kept"
+echo "clean_root_test: each root made once, and made anew when cut short"
