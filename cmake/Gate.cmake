@@ -15,14 +15,14 @@ if(NOT collatz1_slots MATCHES "^[1-9][0-9]*$")
     COMMAND_ERROR_IS_FATAL ANY)
 endif()
 
-# collatz1_gate_step(NAME SECONDS CORES COMMAND...): SECONDS, what the step took in a gate on two
-# cores, orders a first run (CTest's own timings order every later one). CORES, the cores it keeps
-# busy on average (its CPU seconds over its wall seconds, run alone on 15 cores, rounded), is how
-# many of ctest's slots it takes, but never more than half of them: no step runs alone, since
-# each leaves cores idle while it links, packs or waits on apt. The package steps and reprotest
-# bound their tools themselves, so that a stopped tool still removes its root and mounts; the
-# others run builds and the suite, each of whose tests CTest bounds. The TIMEOUT stops a step all
-# the same.
+# collatz1_gate_step(NAME SECONDS CORES COMMAND...): SECONDS, about what the step takes in a gate
+# on two cores, orders a first run (CTest's own timings order every later one). CORES, the cores
+# it keeps busy on average (its CPU seconds over its wall seconds, run alone on 15 cores, rounded),
+# is how many of ctest's slots it takes, but never more than half of them: no step runs alone,
+# since each leaves cores idle while it links, packs or waits on apt. The package steps and
+# reprotest bound their tools themselves, so that a stopped tool still removes its root and
+# mounts; the others run builds and the suite, each of whose tests CTest bounds. The TIMEOUT stops
+# a step all the same.
 function(collatz1_gate_step name seconds cores)
   math(EXPR half "${collatz1_slots} / 2")
   if(cores GREATER half)
@@ -37,20 +37,20 @@ function(collatz1_gate_step name seconds cores)
     SKIP_RETURN_CODE 77 TIMEOUT 10800)
 endfunction()
 
-collatz1_gate_step(ci 59 3 ${CMAKE_COMMAND} --workflow --preset ci)
-collatz1_gate_step(sanitize 37 3 ${CMAKE_COMMAND} --workflow --preset sanitize)
+collatz1_gate_step(ci 37 3 ${CMAKE_COMMAND} --workflow --preset ci)
+collatz1_gate_step(sanitize 25 3 ${CMAKE_COMMAND} --workflow --preset sanitize)
 # The releases the package is built in (CONTRIBUTING.md's release walk lists them too); the
 # architectures cross-built with the suite, in this machine's release: i386 (32-bit limbs), arm64.
 foreach(release bookworm trixie sid)
-  collatz1_gate_step(package.${release} 120 1 tests/deb_test.sh -r ${release})
+  collatz1_gate_step(package.${release} 50 1 tests/deb_test.sh -r ${release})
 endforeach()
 foreach(arch i386 arm64)
-  collatz1_gate_step(cross.${arch} 98 2 tests/deb_test.sh -a ${arch})
+  collatz1_gate_step(cross.${arch} 40 2 tests/deb_test.sh -a ${arch})
 endforeach()
-collatz1_gate_step(reproducible 18 1 tests/reproducible_test.sh)
-collatz1_gate_step(build_twice 48 2 tests/build_twice_test.sh)
+collatz1_gate_step(reproducible 6 1 tests/reproducible_test.sh)
+collatz1_gate_step(build_twice 26 2 tests/build_twice_test.sh)
 # The road a C++ user takes first: no preset, CMake's default generator, plain CTest, a build
 # folder outside the tree, gone however the step ends; with clang, which no other step builds with.
-collatz1_gate_step(plain_road 14 3 sh -c [[b=$(mktemp -d) && trap 'rm -rf "$b"' EXIT &&
+collatz1_gate_step(plain_road 4 3 sh -c [[b=$(mktemp -d) && trap 'rm -rf "$b"' EXIT &&
   trap 'exit 130' INT && trap 'exit 143' TERM && CXX=clang++ cmake -S . -B "$b" &&
   cmake --build "$b" -j "$(nproc)" && ctest --test-dir "$b" --output-on-failure -j "$(nproc)"]])

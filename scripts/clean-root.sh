@@ -65,8 +65,9 @@ make_root() {
     exec 9>>"$cache/.collatz1-$name.lock" && flock 9 || die "cannot lock $cache for $name"
     # A tarball cut short (a copy stopped part way) has another size than it was made with, which
     # TARBALL.size keeps. tar's listing, which reads the members' headers and seeks past their data
-    # (a gzip one it reads whole), finds one unreadable, and, where no size is kept yet (a tarball
-    # of an earlier clean-root.sh, whose size is kept once it lists), one cut inside a member's data.
+    # (a gzip one it reads whole), finds one unreadable, and, where no size is kept yet (a
+    # tarball of an earlier clean-root.sh, whose size is kept once it lists), one cut inside a
+    # member's data.
     size=$(stat -c %s "$tarball" 2>/dev/null) || size=
     if [ ! -f "$tarball" ]; then
         why="none yet"

@@ -30,7 +30,10 @@ FAKE
 chmod +x "$work/bin/mmdebstrap"
 export PATH=$work/bin:$PATH XDG_CACHE_HOME=$work/cache MADE=$work/made CONTENT=$work/content
 cache=$work/cache/sbuild
-all="trixie-amd64-autopkgtest.tar trixie-amd64-build.tar trixie-amd64-lintian.tar trixie-amd64-minbase.tar.gz"
+# The roots as clean-root.sh prints them, and by name, sorted, as the stand-in's are compared.
+printed_roots=$(printf "$cache/trixie-amd64-%s\n" build.tar minbase.tar.gz autopkgtest.tar \
+    lintian.tar)
+all=$(sed 's|.*/||' <<<"$printed_roots" | LC_ALL=C sort | paste -sd ' ')
 
 # roots MADE [REASON]: clean-root.sh prints the four roots, having made those in MADE (sorted) and
 # no other, and said REASON of the one it made.
@@ -39,14 +42,19 @@ roots() {
     : >"$MADE"
     printed=$("$clean_root" trixie amd64 2>"$work/err") ||
         die "clean-root.sh failed: $(cat "$work/err")"
-    [ "$printed" = "$(printf "$cache/%s\n" trixie-amd64-build.tar trixie-amd64-minbase.tar.gz \
-        trixie-amd64-autopkgtest.tar trixie-amd64-lintian.tar)" ] || die "clean-root.sh printed: $printed"
+    [ "$printed" = "$printed_roots" ] || die "clean-root.sh printed: $printed"
     made=$(LC_ALL=C sort "$MADE" | paste -sd ' ')
     [ "$made" = "$1" ] || die "clean-root.sh made '$made', not '$1': $(cat "$work/err")"
     [ $# -eq 1 ] || grep -qF "clean-root: making $cache/$1 ($2" "$work/err" ||
         die "clean-root.sh did not say '$2' of $1: $(cat "$work/err")"
 }
+# size_kept ROOT: ROOT.size holds the root's size.
+size_kept() {
+    [ "$(cat "$cache/$1.size" 2>/dev/null)" = "$(stat -c %s "$cache/$1")" ] ||
+        die "the size of $1 is not kept in $1.size"
+}
 roots "$all"
+for root in $all; do size_kept "$root"; done
 roots ""
 
 # Each case: the root, the bytes it keeps, whether its size is kept, what clean-root.sh says. The
@@ -64,13 +72,11 @@ for case in "${cases[@]}"; do
     truncate -s "$bytes" "$cache/$root"
     [ "$record" = kept ] || rm "$cache/$root.size"
     roots "$root" "$reason"
-    [ "$(cat "$cache/$root.size")" = "$(stat -c %s "$cache/$root")" ] ||
-        die "$root made anew, its size not kept"
+    size_kept "$root"
 done
 
 # A whole root of an earlier clean-root.sh is kept, its size kept from then on.
 rm "$cache/trixie-amd64-build.tar.size"
 roots ""
-[ "$(cat "$cache/trixie-amd64-build.tar.size")" = "$(stat -c %s "$cache/trixie-amd64-build.tar")" ] ||
-    die "the size of an earlier clean-root.sh's root was not kept"
+size_kept trixie-amd64-build.tar
 echo "clean_root_test: each root made once, and made anew when cut short"
