@@ -7,9 +7,8 @@
 #   RELEASE-ARCH-autopkgtest.tar autopkgtest's
 #   RELEASE-ARCH-HOST-build.tar  with -a HOST, instead of the three: a cross build's for HOST
 #   RELEASE-ARCH-lintian.tar     lintian's, last in either case
-# A root is made when its tarball is missing, cut short or unreadable (its size is not the one it
-# was made with, TARBALL.size, or tar cannot list it), or what it was made from (TARBALL.recipe)
-# has changed.
+# A root is made when its tarball is missing, unreadable or cut short (its size is not the one it
+# was made with, TARBALL.size), or what it was made from (TARBALL.recipe) has changed.
 # Needs mmdebstrap, and subordinate IDs for a user other than root.
 # usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]
 set -euo pipefail
@@ -59,26 +58,21 @@ case $release in sid | unstable) aptopt+=(--aptopt='Acquire::Check-Valid-Until "
 # options; never for its age, since every tool upgrades its root before use. One maker at a time
 # per user and root: a second waits for the first, then finds the root made.
 make_root() {
-    local name=$1 tarball=$cache/$1 recipe why size
+    local name=$1 tarball=$cache/$1 recipe why size kept
     shift
     recipe=$(printf '%s\n' "${aptopt[@]}" "$@")
     exec 9>>"$cache/.collatz1-$name.lock" && flock 9 || die "cannot lock $cache for $name"
-    # A tarball cut short (a copy stopped part way) has another size than it was made with, which
-    # TARBALL.size keeps. tar's listing, which reads the members' headers and seeks past their data
-    # (a gzip one it reads whole), finds one unreadable, and, where no size is kept yet (a
-    # tarball of an earlier clean-root.sh, whose size is kept once it lists), one cut inside a
-    # member's data.
-    size=$(stat -c %s "$tarball" 2>/dev/null) || size=
+    # A tarball cut short (a copy stopped part way) has another size than the one it was made with,
+    # which TARBALL.size keeps; one made before sizes were kept has none, and is made anew once.
+    size=$(stat -c %s "$tarball" 2>/dev/null) || size=none
+    kept=$(cat "$tarball.size" 2>/dev/null) || kept=none
     if [ ! -f "$tarball" ]; then
         why="none yet"
     elif [ "$(cat "$tarball.recipe" 2>/dev/null)" != "$recipe" ]; then
         why="made from other packages or options"
-    elif [ -f "$tarball.size" ] && [ "$(cat "$tarball.size")" != "$size" ]; then
-        why="cut short or changed: $size bytes, made with $(cat "$tarball.size")"
-    elif ! tar -tf "$tarball" >/dev/null 2>"$work/listing"; then
-        why="cut short or unreadable: $(grep -m 1 . "$work/listing")"
+    elif [ ! -r "$tarball" ] || [ "$size" != "$kept" ]; then
+        why="unreadable or cut short: $size bytes, made with $kept"
     else
-        [ -f "$tarball.size" ] || echo "$size" >"$tarball.size" || die "cannot write $tarball.size"
         echo "$tarball"
         return 0
     fi

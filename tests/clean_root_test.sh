@@ -1,10 +1,8 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
 # Checks that scripts/clean-root.sh makes each root once and keeps it, and makes anew, saying so and
-# why, one that cannot be used: cut short inside a member's data or before a member (which tar
-# lists without a word), a gzip one cut short, and one of an earlier clean-root.sh (no size kept)
-# cut short inside a member's data, which tar finds; such a one, whole, is kept, and its size kept
-# from then on.
+# why, one that may not be whole: cut short before a member (which tar lists without a word), a
+# gzip one cut short, and one made before sizes were kept.
 # mmdebstrap is a stand-in that writes a small tarball, in gzip for a .tar.gz name, and names it.
 # usage: clean_root_test.sh SOURCE_DIR
 set -euo pipefail
@@ -58,25 +56,19 @@ for root in $all; do size_kept "$root"; done
 roots ""
 
 # Each case: the root, the bytes it keeps, whether its size is kept, what clean-root.sh says. The
-# tarball holds the folder's header (512 bytes), then each file's (512) and its data (3072): 7000
-# cuts the second file's data, 7680 stops before the third file's header, which tar takes for the
-# end (a gzip one it reads whole).
+# tarball holds the folder's header (512 bytes), then each file's (512) and its data (3072): cut at
+# 7680, before the third file's header, tar would list it whole without a word. A root made
+# before sizes were kept has none.
 cases=(
-    "trixie-amd64-build.tar 7000 kept cut short or changed: 7000 bytes"
-    "trixie-amd64-build.tar 7680 kept cut short or changed: 7680 bytes"
-    "trixie-amd64-minbase.tar.gz 100 kept cut short or changed: 100 bytes"
-    "trixie-amd64-lintian.tar 7000 none cut short or unreadable: tar: Unexpected EOF in archive"
+    "trixie-amd64-build.tar 7680 kept unreadable or cut short: 7680 bytes, made with"
+    "trixie-amd64-minbase.tar.gz 100 kept unreadable or cut short: 100 bytes, made with"
+    "trixie-amd64-lintian.tar whole none unreadable or cut short: 40960 bytes, made with none"
 )
 for case in "${cases[@]}"; do
     read -r root bytes record reason <<<"$case"
-    truncate -s "$bytes" "$cache/$root"
+    [ "$bytes" = whole ] || truncate -s "$bytes" "$cache/$root"
     [ "$record" = kept ] || rm "$cache/$root.size"
     roots "$root" "$reason"
     size_kept "$root"
 done
-
-# A whole root of an earlier clean-root.sh is kept, its size kept from then on.
-rm "$cache/trixie-amd64-build.tar.size"
-roots ""
-size_kept trixie-amd64-build.tar
 echo "clean_root_test: each root made once, and made anew when cut short"
