@@ -35,9 +35,9 @@ static void remove_twos(mpz_ptr value, mpz_ptr steps)
     mpz_add_ui(steps, steps, twos);
 }
 
-// Follow the trajectory of the start value in n until it first comes back
-// to an odd value not larger than the start. On return n holds the step at
-// which the peak was first reached and r the peak; n and r may be the same.
+// Follow the start's trajectory in n until an odd value falls below the start
+// or a cycle closes, back on the start or on the peak again. Leaves in n the
+// step at which the peak was first reached, and in r the peak (n may be r).
 void collatz(__mpz_struct *n, __mpz_struct *r)
 {
     mpz_t peak_step;

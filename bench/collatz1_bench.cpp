@@ -218,7 +218,8 @@ void register_searches(const std::vector<NamedStart> &starts)
         for (const auto &[name, search] : routines) {
             const std::string full_name = std::string(name) + "/" + start_name;
             // A named pointer: RegisterBenchmark takes a const char * in Google Benchmark 1.7
-            // and a std::string from 1.8 on, and this compiles against both.
+            // and a std::string from 1.8 on, and this compiles against both (1.7 is Debian
+            // 12's: goes once the gate's machine runs 13).
             const char *const benchmark_name = full_name.c_str();
             benchmark::RegisterBenchmark(benchmark_name, time_search, search, start)
                 ->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 // A naive trajectory search: the same loop as collatz, with a fresh big integer for every result.
 
 #include "naive.h"
+#include "collatz1.h"
 
 #include <cstdio>
 

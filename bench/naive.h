@@ -5,11 +5,6 @@
 
 #include <gmp.h>
 
-// The room collatz1.cpp gives every big integer it creates. The naive search
-// and the benchmark create theirs with it too, so that both searches start
-// from values of the same size.
-constexpr mp_bitcnt_t initial_room = 256;
-
 // The search of collatz, loop for loop and comparison for comparison, but with
 // 3x + 1 built in a big integer made and cleared each iteration and every
 // factor 2 removed by its own one-bit shift into a fresh big integer. Leaves

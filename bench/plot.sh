@@ -7,7 +7,7 @@
 set -euo pipefail
 
 here=$(dirname "${BASH_SOURCE[0]}")
-. "$here/../scripts/work-folder.sh"
+. "$here/../scripts/library.sh"
 [ $# -eq 2 ] || die "usage: bench/plot.sh RESULTS.json PICTURE.svg"
 results=$1
 picture=$2

@@ -6,15 +6,10 @@
 # usage: plot_test.sh GNUPLOT JQ RESULTS.json
 set -euo pipefail
 
-die() {
-    echo "plot_test: $*" >&2
-    exit 1
-}
-
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/library.sh"
 [ $# -eq 3 ] || die "usage: plot_test.sh GNUPLOT JQ RESULTS.json"
 jq=$2
 results=$3
-. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
 make_work_folder
 picture=$work/picture.svg
 GNUPLOT=$1 JQ=$jq "$(dirname "${BASH_SOURCE[0]}")/plot.sh" "$results" "$picture" || exit 1

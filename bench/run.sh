@@ -4,7 +4,7 @@
 # draws it (bench/README.md); a run narrowed by --benchmark_filter is not drawn.
 # usage: bench/run.sh [extra Google Benchmark flags]
 set -euo pipefail
-. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/library.sh"
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 # The packaged program's flags (bench/README.md), which CMake reads only into a new cache, and the

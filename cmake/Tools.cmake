@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # The outside tools that tests call, looked for once and cached, so that one can be given as a
-# path (-DCOLLATZ1_CLANG_FORMAT=/usr/bin/clang-format-14). A missing tool is a configure error
-# naming its Debian package under COLLATZ1_REQUIRE_TOOLS; elsewhere its tests are disabled.
+# path (-DCOLLATZ1_CLANG_FORMAT=/usr/bin/clang-format-14), which its tests are given (but git, which
+# the tree's checks also call from PATH). A missing tool is a configure error naming its Debian
+# package under COLLATZ1_REQUIRE_TOOLS; elsewhere its tests are disabled. include()d by the top
+# CMakeLists.txt; Instruments.cmake and the CMakeLists.txt of tests/ and bench/ call its functions.
 option(COLLATZ1_REQUIRE_TOOLS "Fail configuring on a missing tool; else disable its tests" OFF)
 
 # collatz1_find_tool(VAR PROGRAM PACKAGE [find_program's options...])

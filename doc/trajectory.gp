@@ -6,8 +6,8 @@ set terminal svg size 800,360 dynamic enhanced font "sans,15" background "white"
 set encoding utf8
 set output ARG1
 
-# gnuplot 5.4 reads a 20-digit number from a string only as a real one, written with ".0"; the
-# labels keep the numbers digit for digit.
+# gnuplot reads a 20-digit number, past its 64-bit integers, only as a real one, written with
+# ".0"; the labels keep the numbers digit for digit.
 start = real(ARG3 . ".0")
 peak = real(ARG4 . ".0")
 peak_step = int(ARG5)

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 here=$(dirname "${BASH_SOURCE[0]}")
-. "$here/../scripts/work-folder.sh"
+. "$here/../scripts/library.sh"
 [ $# -eq 1 ] || [ $# -eq 2 ] || die "usage: doc/trajectory.sh BUILD_DIR [PICTURE.svg]"
 build=$1
 picture=${2:-$here/trajectory.svg}

@@ -1,15 +1,14 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Checks that scripts/clean-root.sh makes each root once and keeps it, and makes anew, saying so and
+# Checks that gate/clean-root.sh makes each root once and keeps it, and makes anew, saying so and
 # why, one that may not be whole: cut short before a member (which tar lists without a word), a
 # gzip one cut short, and one made before sizes were kept.
 # mmdebstrap is a stand-in that writes a small tarball, in gzip for a .tar.gz name, and names it.
-# usage: clean_root_test.sh SOURCE_DIR
+# usage: clean_root_test.sh
 set -euo pipefail
 
-[ $# -eq 1 ] || { echo "usage: clean_root_test.sh SOURCE_DIR" >&2; exit 1; }
-clean_root=$1/scripts/clean-root.sh
-. "$1/scripts/work-folder.sh"
+clean_root=$(dirname "$0")/../gate/clean-root.sh
+. "$(dirname "$0")/../scripts/library.sh"
 make_work_folder
 
 mkdir "$work/bin" "$work/content"

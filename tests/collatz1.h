@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The one declaration of collatz, the search of collatz1.cpp, for the tests and the benchmark.
+// The one declaration of collatz, the search of collatz1.cpp, and of the room it gives each value,
+// for the tests and the benchmark.
 #ifndef COLLATZ1_TESTS_COLLATZ1_H
 #define COLLATZ1_TESTS_COLLATZ1_H
 
@@ -11,5 +12,10 @@
 // parameter type to stray, this would name another C++ function, which no
 // program that calls it could link.
 void collatz(__mpz_struct *n, __mpz_struct *r);
+
+// The room collatz1.cpp gives every big integer it creates, which this makes
+// visible to the benchmark's naive search, so that both start from values of
+// the same size.
+extern const mp_bitcnt_t initial_room;
 
 #endif

@@ -11,9 +11,10 @@ struct SearchCase {
     bool cycle;            // whether the cycle message is written
 };
 
-// Each row's source is its trace, written out by hand with the plain 3x + 1
-// map, one step at a time: an odd value x goes to 3x + 1, an even one is
-// halved. The search stops at the first odd value not larger than the start;
+// Each row's source is its trace, written out by hand one step at a time with
+// the search's map: the start goes to 3x + 1 whatever its parity (so the even
+// starts 2 and 0 are tripled), then an odd value x goes to 3x + 1 and an even
+// one is halved. The search stops at the first odd value not larger than the start;
 // only a value larger than the peak so far raises it. Between them the rows
 // reach every exit: below the start, back on the start, and on the peak again.
 const SearchCase hand_traces[] = {

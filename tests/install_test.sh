@@ -2,27 +2,21 @@
 # SPDX-License-Identifier: MIT
 # Installs a build into a throwaway prefix with "cmake --install" and checks that exactly the
 # program and its manual page land there, and that the installed program writes its report.
-# usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
+# usage: install_test.sh CMAKE BUILD_DIR COMPONENT
 # COMPONENT is the install rules' component, installed alone (the top CMakeLists.txt says why).
-# The manual page is the one the build configured, BUILD_DIR/doc/collatz1.1; SOURCE_DIR is taken,
-# not read, so that both install tests share one argument list.
+# The manual page is the one the build configured, BUILD_DIR/doc/collatz1.1.
 set -eu
 
-[ $# -eq 4 ] || { echo "usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT" >&2; exit 1; }
+. "$(dirname "$0")/../scripts/library.sh"
+[ $# -eq 3 ] || die "usage: install_test.sh CMAKE BUILD_DIR COMPONENT"
 cmake=$1
 build=$2
-component=$4
-. "$(dirname "$0")/../scripts/work-folder.sh"
+component=$3
 make_work_folder
 prefix=$work/prefix
 
-fail() {
-    echo "install_test: $*" >&2
-    exit 1
-}
-
 "$cmake" --install "$build" --prefix "$prefix" --component "$component" >"$work/install.log" 2>&1 ||
-    fail "cmake --install failed: $(cat "$work/install.log")"
+    die "cmake --install failed: $(cat "$work/install.log")"
 
 # Everything the install may put down, and nothing more: any other file (a test, a library, a
 # header pulled in by a dependency) shows up as a difference.
@@ -32,12 +26,12 @@ $prefix/share/man/man1/collatz1.1
 LIST
 LC_ALL=C sort "$build/install_manifest_$component.txt" >"$work/manifest"
 diff -u "$work/expected" "$work/manifest" ||
-    fail "install_manifest_$component.txt differs from the expected list of files"
+    die "install_manifest_$component.txt differs from the expected list of files"
 find "$prefix" ! -type d | LC_ALL=C sort >"$work/found"
-diff -u "$work/expected" "$work/found" || fail "the prefix holds other files than the expected ones"
+diff -u "$work/expected" "$work/found" || die "the prefix holds other files than the expected ones"
 cmp "$prefix/share/man/man1/collatz1.1" "$build/doc/collatz1.1" ||
-    fail "the installed manual page differs from the one the build configured"
-[ -x "$prefix/bin/collatz1" ] || fail "bin/collatz1 is not executable"
+    die "the installed manual page differs from the one the build configured"
+[ -x "$prefix/bin/collatz1" ] || die "bin/collatz1 is not executable"
 
 # The same checks as for the built program: the 43-byte report, status 0, nothing on standard error.
-"$(dirname "$0")/program_test.sh" "$prefix/bin/collatz1" report || fail "the installed program's report is not the expected one"
+"$(dirname "$0")/program_test.sh" "$prefix/bin/collatz1" report || die "the installed program's report is not the expected one"

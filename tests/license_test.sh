@@ -7,7 +7,8 @@
 # usage: license_test.sh LICENSECHECK (run in the tree's top folder)
 set -euf -o pipefail
 
-[ $# -eq 1 ] || { echo "usage: license_test.sh LICENSECHECK" >&2; exit 1; }
+. "$(dirname "$0")/../scripts/library.sh"
+[ $# -eq 1 ] || die "usage: license_test.sh LICENSECHECK"
 licensecheck=$1
 # Left out, having no SPDX line:
 no_spdx_line=(
@@ -16,6 +17,7 @@ no_spdx_line=(
     # Markdown and SVG take one in <!-- -->, which these do not carry: the pictures are gnuplot's
     # output, redrawn whole by doc/trajectory.sh and bench/plot.sh; the documents have none yet.
     doc/trajectory.svg bench/collatz1_bench.svg README.md CONTRIBUTING.md bench/README.md
+    gate/README.md
 )
 
 IFS=$'\n'
@@ -26,5 +28,5 @@ export LC_ALL=C
 diff -u --label expected --label licensecheck <(printf '%s\tMIT\n' LICENSE $files | sort) <({
     "$licensecheck" --machine --shortname-scheme=spdx --check '.*' --ignore '^$' --lines 2 -- $files
     "$licensecheck" --machine --shortname-scheme=spdx --lines 0 -- LICENSE
-} | sort) || { echo "license_test: the files marked + lack their SPDX line (MIT)" >&2; exit 1; }
+} | sort) || die "the files marked + lack their SPDX line (MIT)"
 echo "licensecheck: MIT in $(printf '%s\n' LICENSE "$files" | wc -l) files"

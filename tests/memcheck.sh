@@ -2,14 +2,14 @@
 # SPDX-License-Identifier: MIT
 # Runs the built program under valgrind memcheck and checks that it makes no
 # memory error, frees every heap block and still writes what it should.
-# usage: memcheck.sh VALGRIND PROGRAM CASE, CASE a case of program_test.sh that takes no tool
+# usage: memcheck.sh VALGRIND PROGRAM CASE, CASE one of program_test.sh's cases
 set -eu
 
-[ $# -eq 3 ] || { echo "memcheck: usage: memcheck.sh VALGRIND PROGRAM CASE" >&2; exit 1; }
+. "$(dirname "$0")/../scripts/library.sh"
+[ $# -eq 3 ] || die "usage: memcheck.sh VALGRIND PROGRAM CASE"
 valgrind=$1
 program=$2
 case_name=$3
-. "$(dirname "$0")/../scripts/work-folder.sh"
 make_work_folder
 
 # valgrind's own verdict: the exit status it gives when it finds a memory error or a leak of any
@@ -17,20 +17,20 @@ make_work_folder
 found=99
 
 fail() {
-    echo "memcheck ($case_name): $*" >&2
     [ ! -f "$work/log" ] || cat "$work/log" >&2
-    exit 1
+    die "($case_name) $*"
 }
 
 # program_test.sh judges the report, standard error and the exit status, on a program that is
 # the real one run under valgrind, and so fails on valgrind's status too. valgrind's findings go
-# to a log of their own, so that the program's standard error stays as the program wrote it; the
-# wrapper keeps the status, to tell valgrind's verdict from the program's own failure.
+# to a log of their own, on a descriptor of its own, so that the program's standard error stays as
+# the program wrote it and a closed standard output stays closed; the wrapper keeps the status, to
+# tell valgrind's verdict from the program's own failure.
 cat >"$work/under-valgrind" <<WRAPPER
 #!/bin/sh
 status=0
 "$valgrind" --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all \\
-    --error-exitcode=$found --log-file="$work/log" "$program" "\$@" || status=\$?
+    --error-exitcode=$found --log-fd=9 "$program" "\$@" 9>"$work/log" || status=\$?
 echo "\$status" >"$work/status"
 exit "\$status"
 WRAPPER

@@ -305,8 +305,9 @@ TEST(ModelRandom, AgreesOnBigStartsOfEitherParity)
     });
 }
 
-// A start whose low k bits are all 1 climbs through k multiply-and-adds with
-// a single halving each before it can fall: the longest searches per bit.
+// A start whose low k bits are all 1 climbs through k multiply-and-adds, each
+// but the last followed by a single halving, before it can fall: the longest
+// searches per bit.
 TEST(ModelRandom, AgreesOnLongClimbs)
 {
     compare_drawn(7, 300, Passing::separate, [](RandomStarts &random, size_t /*index*/) {
@@ -318,8 +319,8 @@ TEST(ModelRandom, AgreesOnLongClimbs)
     });
 }
 
-// Negative starts of up to 2000 bits, including the small ones near the
-// negative cycles (-1, -5, -17), which end on the start or the peak.
+// Negative starts of 2 to 2000 bits, half uniform, half with long runs; the
+// small ones, and the negative cycles through -1, -5 and -17, are ModelRange's.
 TEST(ModelRandom, AgreesOnNegativeStarts)
 {
     compare_drawn(1999, 1500, Passing::separate, [](RandomStarts &random, size_t index) {

@@ -5,9 +5,9 @@
 # usage: shellcheck_test.sh SHELLCHECK (run in the tree's top folder)
 set -eu
 
-[ $# -eq 1 ] || { echo "usage: shellcheck_test.sh SHELLCHECK" >&2; exit 1; }
-files=$(git ls-files --cached --others --exclude-standard) ||
-    { echo "shellcheck_test: git cannot list the tree's files" >&2; exit 1; }
+. "$(dirname "$0")/../scripts/library.sh"
+[ $# -eq 1 ] || die "usage: shellcheck_test.sh SHELLCHECK"
+files=$(git ls-files --cached --others --exclude-standard) || die "git cannot list the tree's files"
 scripts=$(printf '%s\n' "$files" | while IFS= read -r file; do
     if [ ! -f "$file" ]; then
         continue # a tracked file deleted in the checkout
@@ -16,6 +16,6 @@ scripts=$(printf '%s\n' "$files" | while IFS= read -r file; do
         echo "$file"
     fi
 done)
-[ -n "$scripts" ] || { echo "shellcheck_test: no shell script found" >&2; exit 1; }
+[ -n "$scripts" ] || die "no shell script found"
 printf '%s\n' "$scripts" | xargs -d '\n' "$1" --severity=warning
 echo "shellcheck: $(printf '%s\n' "$scripts" | wc -l) scripts"

@@ -7,16 +7,11 @@
 #        trajectory_test.sh PROGRAM PRINTER --draw GNUPLOT BUILD_DIR
 set -euo pipefail
 
-die() {
-    echo "trajectory_test: $*" >&2
-    exit 1
-}
-
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/library.sh"
 usage="usage: trajectory_test.sh PROGRAM PRINTER PICTURE.svg | PROGRAM PRINTER --draw GNUPLOT BUILD_DIR"
 [ $# -eq 3 ] || [ $# -eq 5 ] || die "$usage"
 program=$1
 printer=$2
-. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
 make_work_folder
 if [ $# -eq 5 ]; then
     [ "$3" = --draw ] || die "$usage"

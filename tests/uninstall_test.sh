@@ -3,24 +3,18 @@
 # Runs the README's uninstall recipe, as written there, twice after an install into throwaway
 # prefixes, one that already holds other files and an empty one, and checks that each run leaves
 # each exactly as it was before the install.
-# usage: uninstall_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT
+# usage: uninstall_test.sh CMAKE BUILD_DIR README COMPONENT
 # COMPONENT is the install rules' component, installed alone (the top CMakeLists.txt says why).
 # The recipe runs in a folder of its own, with HOME in the throwaway folder: it reaches no user's
 # file.
 set -euo pipefail
 
-die() {
-    echo "uninstall_test: $*" >&2
-    exit 1
-}
-
-[ $# -eq 4 ] || die "usage: uninstall_test.sh CMAKE BUILD_DIR SOURCE_DIR COMPONENT"
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/library.sh"
+[ $# -eq 4 ] || die "usage: uninstall_test.sh CMAKE BUILD_DIR README COMPONENT"
 cmake=$1
 build=$2
-readme=$3/README.md
+readme=$3
 component=$4
-. "$(dirname "${BASH_SOURCE[0]}")/../scripts/work-folder.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/readme.sh"
 make_work_folder
 
 # The recipe: the lines of the first block of "### Into a prefix, with CMake" from its

@@ -13,8 +13,9 @@
 
 int main(int argc, char **argv)
 {
+    constexpr int decimal = 10;
     mpz_class start;
-    if (argc != 2 || start.set_str(argv[1], 10) != 0) {
+    if (argc != 2 || start.set_str(argv[1], decimal) != 0) {
         (void)std::fputs("usage: collatz1_trajectory START\n", stderr);
         return 1;
     }

@@ -1,23 +1,22 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Walks every block of the README as written, in a bare root (mmdebstrap's minbase) that holds the
-# tree's tarball: each Quick start command stops a user without root, naming what it lacks, then
-# passes as root, the second last of all. Before it, as that user, with sudo and with the packages
-# of the first command alone: the install into ~/.local (the program on a login's PATH, writing what
-# the README's first block shows, and its page found by man) and the uninstall (~/.local as it
-# was), the Debian package's three lines (the program and its page from the package, which is then
-# purged without a trace) and the build by hand. Each block is taken from the README, as written.
-# usage: readme_walk_test.sh TARBALL, as root in the bare root, run from the tree unpacked from
-#        TARBALL (git archive --prefix=collatz1/), as CONTRIBUTING.md's release walk does
+# The release walk: every block of the README as written, in a bare root (mmdebstrap's minbase)
+# holding the tree's tarball. Each Quick start command stops a user without root, naming what it
+# lacks, then passes as root, the second last of all. Before it, as that user, with sudo and the
+# first command's packages: the install into ~/.local (the program on a login's PATH, writing what
+# the README shows, its page found by man) and the uninstall (~/.local as it was), the Debian
+# package's lines (then purged without a trace) and the build by hand. It leaves its user, packages
+# and files in the root, which is thrown away whole.
+# usage: gate/readme-walk.sh TARBALL, as root in the bare root, run from the tree unpacked from
+#        TARBALL (git archive --prefix=collatz1/), as gate/README.md's release walk does
 set -euo pipefail
 
 tree=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-. "$tree/scripts/work-folder.sh"
-. "$tree/tests/readme.sh"
-[ $# -eq 1 ] && [ -r "$1" ] || die "usage: readme_walk_test.sh TARBALL"
+. "$tree/scripts/library.sh"
+[ $# -eq 1 ] && [ -r "$1" ] || die "usage: gate/readme-walk.sh TARBALL"
 tarball=$(realpath "$1")
 # It makes a user and installs packages: never on a machine of its own.
-[ "$(id -u)" -eq 0 ] && ischroot || die "run it as root in a root made for it (CONTRIBUTING.md)"
+[ "$(id -u)" -eq 0 ] && ischroot || die "run it as root in a root made for it (gate/README.md)"
 readme=$tree/README.md
 user=newcomer
 home=/home/$user
@@ -64,7 +63,7 @@ run=$(sed -n 1p <<<"$quick")
 test=$(sed -n 2p <<<"$quick")
 # The Install blocks start from the packages of the first command: the Debian one installs what it
 # needs with its own line.
-echo "readme_walk: the Quick start: $run and $test refused to $user, $run as root"
+echo "readme-walk: the Quick start: $run and $test refused to $user, $run as root"
 refused "$run"
 as_root "$run"
 refused "$test"
@@ -76,7 +75,7 @@ echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >/etc/sudoers.d/$user && chmod 440 /etc
 echo 'APT::Get::Assume-Yes "true";' >/etc/apt/apt.conf.d/90yes
 runuser -u "$user" -- tar -C "$home" -xf "$tarball"
 
-echo "readme_walk: into a prefix"
+echo "readme-walk: into a prefix"
 block=$(readme_block "$readme" "Into a prefix, with CMake")
 as_user 'mkdir -p ~/.local && find ~/.local | sort' >/tmp/before
 as_user "$(sed '/^# uninstall/,$d' <<<"$block")" || die "the install into ~/.local failed"
@@ -85,7 +84,7 @@ as_user "$(sed -n '/^# uninstall/,$p' <<<"$block")" || die "the uninstall failed
 as_user 'find ~/.local | sort' | diff -u /tmp/before - ||
     die "the uninstall left ~/.local otherwise than it was (- before, + after)"
 
-echo "readme_walk: as a Debian package"
+echo "readme-walk: as a Debian package"
 block=$(readme_block "$readme" "As a Debian package")
 as_user "$block" || die "the Debian package's lines failed"
 check_installed /usr/bin/collatz1 /usr/share/man/man1/collatz1.1.gz
@@ -95,11 +94,11 @@ left=$(find / -xdev \( -path /srv -o -path /home -o -path /proc \) -prune -o -na
     -print)
 [ -z "$left" ] || die "the purge left: $left"
 
-echo "readme_walk: by hand"
+echo "readme-walk: by hand"
 block=$(readme_block "$readme" "By hand")
 as_user "$block" || die "the build by hand failed"
 "$tree/tests/program_test.sh" "$home/collatz1/collatz1" report
 
-echo "readme_walk: the Quick start: $test as root"
+echo "readme-walk: the Quick start: $test as root"
 as_root "$test"
-echo "readme_walk: every block of the README passes"
+echo "readme-walk: every block of the README passes"

@@ -3,10 +3,10 @@
 # Plants the faults a careless edit of collatz1.cpp makes, one at a time in a copy of the tree,
 # and prints which the dev preset's suite caught; fails when one is missed, does not apply or does
 # not build.
-# usage: scripts/plant-faults.sh [NAME...]   (the faults to plant; all, in minutes, when none)
+# usage: tests/plant-faults.sh [NAME...]   (the faults to plant; all, in minutes, when none)
 set -euo pipefail
 
-. "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/library.sh"
 make_work_folder
 
 # Each fault: a name, a description, and a perl substitution over the whole file (-0777: patterns

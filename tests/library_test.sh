@@ -1,24 +1,18 @@
 #!/bin/bash
 # SPDX-License-Identifier: MIT
-# Checks scripts/work-folder.sh in bash and in dash: a script's folder, made with the options it
+# Checks scripts/library.sh in bash and in dash: a script's folder, made with the options it
 # gives mktemp, is gone however the script ends: at its end, by exit 1, or by INT or TERM sent to
 # its whole process group (as a terminal's Ctrl-C and a kill of the group send them) while a child
 # of it runs, or a bounded command; the script then ends with 0, 1, 130 or 143, and nothing of its
 # group is left, nor of the bounded command's. A bounded command's status comes out as it is; at
 # the bound, a command that ignores TERM is killed with all it started. copy_tree copies what git
-# tracks or does not ignore; free_subids names a range past every one given.
-# usage: work_folder_test.sh SOURCE_DIR
+# tracks or does not ignore; free_subids names a range past every one given; readme_block takes a
+# block under its heading alone.
+# usage: library_test.sh
 set -euo pipefail
 
-die() {
-    echo "work_folder_test: $*" >&2
-    exit 1
-}
-
-[ $# -eq 1 ] || die "usage: work_folder_test.sh SOURCE_DIR"
-helper=$1/scripts/work-folder.sh
-[ -r "$helper" ] || die "cannot read $helper"
-# shellcheck source=scripts/work-folder.sh
+helper=$(dirname "$0")/../scripts/library.sh
+# shellcheck source=scripts/library.sh
 . "$helper"
 make_work_folder
 [ -d "$work" ] || die "make_work_folder made no folder"
@@ -60,7 +54,7 @@ exec {ready}<>"$work/ready" {go}<>"$work/go"
 cases=(
     "bash exit - 0" "bash fail - 1" "bash signal INT 130" "bash signal TERM 143"
     "dash exit - 0" "dash fail - 1" "dash signal INT 130" "dash signal TERM 143"
-    "bash bounded INT 130" "bash bounded TERM 143" "dash bounded INT 130"
+    "bash bounded INT 130" "bash bounded TERM 143" "dash bounded INT 130" "dash bounded TERM 143"
 )
 for case in "${cases[@]}"; do
     read -r shell end signal expected <<<"$case"
@@ -123,3 +117,11 @@ subids 365536-431071 "$work/subuid" "$work/subgid"
 subids 231072-296607 "$work/subgid"
 subids 100000-165535 "$work/none"
 subids 3000065536-3000131071 "$work/high"
+
+# readme_block: the first block under its heading, of any level, a line in it that looks like a
+# heading included; none under a heading without one before the next heading.
+printf '%s\n' '# Top' '## Use' 'text' '```sh' 'one' '# not a heading' '```' '```' 'two' '```' \
+    '## Empty' 'text' '## After' '```' 'three' '```' >"$work/readme.md"
+[ "$(readme_block "$work/readme.md" Use)" = "$(printf 'one\n# not a heading')" ] ||
+    die "readme_block Use gave: $(readme_block "$work/readme.md" Use)"
+! readme_block "$work/readme.md" Empty 2>/dev/null || die "readme_block found a block under Empty"

@@ -1,11 +1,18 @@
 # SPDX-License-Identifier: MIT
-# The gates that the presets turn on, off by default so that a plain build needs none of their
-# tools, and the tests that only they turn on.
+# The instruments that the presets turn on, off by default so that a plain build needs none of
+# their tools: the sanitizers, gcc's coverage counts and its target, clang-tidy, valgrind and the
+# static checks (tests/CMakeLists.txt registers their tests). include()d by the top
+# CMakeLists.txt, which calls collatz1_instrument_targets() once every target exists.
 
 option(COLLATZ1_SANITIZE "Build every target with AddressSanitizer and UBSan" OFF)
 option(COLLATZ1_COVERAGE "Build every target with gcc's coverage counts (target coverage)" OFF)
 option(COLLATZ1_MEMCHECK "Run the built program under valgrind memcheck in the tests" OFF)
-option(COLLATZ1_STATIC_CHECKS "Check the tree's files (CONTRIBUTING.md's gate lists how)" OFF)
+option(COLLATZ1_STATIC_CHECKS "Check the tree's files (clang-tidy, cppcheck, ...: tests/)" OFF)
+
+# The tree's C++ files, which clang-tidy, cppcheck and clang-format read.
+file(GLOB COLLATZ1_CXX_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/*.cpp
+  ${PROJECT_SOURCE_DIR}/*.h ${PROJECT_SOURCE_DIR}/tests/*.cpp ${PROJECT_SOURCE_DIR}/tests/*.h
+  ${PROJECT_SOURCE_DIR}/bench/*.cpp ${PROJECT_SOURCE_DIR}/bench/*.h ${PROJECT_SOURCE_DIR}/doc/*.cpp)
 
 # Every target made after this point takes these; no sanitizer recovers, so a finding fails.
 if(COLLATZ1_SANITIZE)
@@ -20,7 +27,8 @@ if(COLLATZ1_COVERAGE)
   add_compile_options(--coverage)
   add_link_options(--coverage)
   # gcc 12's gcov leaves the exception edges of a block that never runs unlabelled, which gcovr
-  # counts as missed; collatz1.cpp calls only C functions, and is built without exceptions.
+  # counts as missed; collatz1.cpp calls only C functions, and is built without exceptions (until
+  # the gate's machine runs a gcov that labels them).
   set_source_files_properties(collatz1.cpp PROPERTIES COMPILE_OPTIONS -fno-exceptions)
 endif()
 if(COLLATZ1_STATIC_CHECKS)
@@ -31,19 +39,9 @@ if(COLLATZ1_STATIC_CHECKS)
   endif()
 endif()
 
-# The tests of the tree and the built program, and the coverage gate, once every target exists.
-function(collatz1_quality_tests)
-  if(COLLATZ1_MEMCHECK)
-    collatz1_find_tool(COLLATZ1_VALGRIND valgrind valgrind)
-    foreach(case report full)
-      collatz1_add_test(memcheck.${case} NEEDS COLLATZ1_VALGRIND COMMAND
-        ${PROJECT_SOURCE_DIR}/tests/memcheck.sh ${COLLATZ1_VALGRIND} $<TARGET_FILE:collatz1>
-        ${case})
-      set_tests_properties(memcheck.${case} PROPERTIES TIMEOUT 120)
-    endforeach()
-  endif()
-
-  # The tree's targets but CTest's dashboards, and the C++ files they compile.
+# Once every target exists: a C++ file of the tree that no target compiles, which clang-tidy would
+# miss, stops the configure step; the coverage target depends on every target.
+function(collatz1_instrument_targets)
   get_property(folders DIRECTORY PROPERTY SUBDIRECTORIES)
   set(targets)
   set(compiled)
@@ -57,55 +55,21 @@ function(collatz1_quality_tests)
       list(APPEND compiled ${sources})
     endforeach()
   endforeach()
-
   if(COLLATZ1_STATIC_CHECKS)
-    # A C++ file at the top, in tests/ or bench/ that no target compiles, which clang-tidy would
-    # miss, stops the configure step.
-    file(GLOB sources CONFIGURE_DEPENDS *.cpp *.h tests/*.cpp tests/*.h bench/*.cpp bench/*.h)
-    set(not_compiled ${sources})
+    set(not_compiled ${COLLATZ1_CXX_SOURCES})
     list(FILTER not_compiled INCLUDE REGEX "\\.cpp$")
     list(REMOVE_ITEM not_compiled ${compiled})
     if(not_compiled)
       message(FATAL_ERROR "clang-tidy checks only what this build compiles, and no target "
         "compiles '${not_compiled}' (COLLATZ1_BUILD_BENCHMARKS?)")
     endif()
-
-    collatz1_find_tool(COLLATZ1_CPPCHECK cppcheck cppcheck)
-    collatz1_find_tool(COLLATZ1_CLANG_FORMAT clang-format clang-format)
-    collatz1_find_tool(COLLATZ1_LICENSECHECK licensecheck licensecheck)
-    collatz1_find_tool(COLLATZ1_SHELLCHECK shellcheck shellcheck)
-    collatz1_find_tool(COLLATZ1_GIT git git)
-    # cppcheck 2.11 and later fail on a long function unless told to follow its every branch;
-    # the headers are C++ (--language).
-    execute_process(COMMAND ${COLLATZ1_CPPCHECK} --help OUTPUT_VARIABLE help ERROR_QUIET)
-    if(help MATCHES "--check-level=")
-      set(depth --check-level=exhaustive)
-    endif()
-    collatz1_add_test(static.cppcheck NEEDS COLLATZ1_CPPCHECK
-      COMMAND ${COLLATZ1_CPPCHECK} --enable=warning,style,performance,portability --error-exitcode=1
-              ${depth} --library=googletest --library=posix --std=c++17 --quiet
-              --language=c++ ${sources})
-    collatz1_add_test(static.clang_format NEEDS COLLATZ1_CLANG_FORMAT
-      COMMAND ${COLLATZ1_CLANG_FORMAT} --dry-run --Werror ${sources})
-    # These two read the tree's files as git lists them.
-    collatz1_add_test(static.license NEEDS COLLATZ1_LICENSECHECK COLLATZ1_GIT
-      COMMAND ${PROJECT_SOURCE_DIR}/tests/license_test.sh ${COLLATZ1_LICENSECHECK})
-    collatz1_add_test(static.shellcheck NEEDS COLLATZ1_SHELLCHECK COLLATZ1_GIT
-      COMMAND ${PROJECT_SOURCE_DIR}/tests/shellcheck_test.sh ${COLLATZ1_SHELLCHECK})
-    set_tests_properties(static.license static.shellcheck PROPERTIES
-      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-    collatz1_add_test(scripts.work_folder NEEDS COLLATZ1_GIT
-      COMMAND ${PROJECT_SOURCE_DIR}/tests/work_folder_test.sh ${PROJECT_SOURCE_DIR})
-    add_test(NAME scripts.clean_root
-      COMMAND ${PROJECT_SOURCE_DIR}/tests/clean_root_test.sh ${PROJECT_SOURCE_DIR})
   endif()
-
   if(COLLATZ1_COVERAGE)
     collatz1_coverage_target(${targets})
   endif()
 endfunction()
 
-# The coverage gate is a build target, not a test, so that no partial run of the suite is judged:
+# The coverage check is a build target, not a test, so that no partial run of the suite is judged:
 # it builds every target, runs the whole suite and judges its counts (gcovr.cfg).
 function(collatz1_coverage_target)
   # Counts of old code make libgcov complain on standard error, failing the tests that read it:
@@ -117,8 +81,10 @@ set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
   if(NOT EXISTS "${COLLATZ1_GCOVR}")
     return()
   endif()
-  # gcovr 5 prints the branch table with --branches, 7 and later with --txt-metric=branch; 8.3 and
-  # later keep each compiled copy's lines apart (the copy under test's main never runs) unless told.
+  # gcovr 5 (Debian 12's: goes once the gate's machine runs 13) prints the branch table with
+  # --branches, 7 and later with
+  # --txt-metric=branch; 8.3 and later keep each compiled copy's lines apart (the copy under test's
+  # main never runs) unless told.
   execute_process(COMMAND ${COLLATZ1_GCOVR} --version OUTPUT_VARIABLE version)
   string(REGEX MATCH "^gcovr ([0-9]+\\.[0-9]+)" version "${version}")
   set(by_version --branches)

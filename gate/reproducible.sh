@@ -1,44 +1,37 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Checks that the Debian packages are reproducible: reprotest
-# builds them twice from the source package (dpkg-source -b on the tree's own files), the second
-# time varied in every way a plain machine allows, and must say "Reproduction successful";
-# otherwise it shows diffoscope's report.
-# usage: reproducible_test.sh [SOURCE_DIR]
+# The reproducible step: reprotest builds the Debian packages twice from the source package
+# (dpkg-source -b on the tree's own files), the second time varied in every way a plain machine
+# allows; its status is the verdict, and it shows diffoscope's report of what differs.
+# usage: gate/reproducible.sh
 set -eu
 
-fail() {
-    echo "reproducible_test: $*" >&2
-    exit 1
-}
-
-source=$(cd "${1:-$(dirname "$0")/..}" 2>/dev/null && pwd) || fail "no source tree ${1:-}"
-[ -f "$source/debian/control" ] || fail "$source holds no debian/control"
-for tool in dpkg-source dpkg-parsechangelog reprotest diffoscope disorderfs faketime findmnt; do
-    command -v "$tool" >/dev/null ||
-        fail "$tool is missing; install the gate's packages as root with: apt-get build-dep -P pkg.collatz1.gate $source"
-done
+. "$(dirname "$0")/../scripts/library.sh"
+[ $# -eq 0 ] || die "usage: gate/reproducible.sh"
+source=$(cd "$(dirname "$0")/.." && pwd)
+(cd "$source" && dpkg-checkbuilddeps -P pkg.collatz1.gate) ||
+    die "install the gate's packages as root with: apt-get build-dep -P pkg.collatz1.gate $source"
 # reprotest removes its folders and unmounts its disorderfs when its builds end, but not when a
 # signal stops it (a live disorderfs mount stays behind): it runs bounded with all it starts, with
 # its temporary folders in $work, and however this script ends, what it mounted there is unmounted
 # (its disorderfs process ends then) before the folder goes.
 unmount() {
     { findmnt -rn -o TARGET | grep -F "$1/" || :; } | sort -r | while IFS= read -r mount; do
-        # FUSE 3's fusermount3 (Debian 13 and later), FUSE 2's fusermount, or root's umount.
+        # FUSE 3's fusermount3, FUSE 2's fusermount (Debian 12's: goes once the gate's machine runs
+        # Debian 13), or root's umount.
         fusermount3 -uz "$mount" 2>/dev/null || fusermount -uz "$mount" 2>/dev/null ||
-            umount -l "$mount" || echo "reproducible_test: cannot unmount $mount" >&2
+            umount -l "$mount" || echo "reproducible: cannot unmount $mount" >&2
     done
 }
 work_cleanup=unmount
-. "$source/scripts/work-folder.sh"
 make_work_folder
 
 # The source package, from the tree's own files as a clone or tarball holds them.
 version=$(dpkg-parsechangelog -l "$source/debian/changelog" -SVersion) ||
-    fail "dpkg-parsechangelog cannot read $source/debian/changelog"
+    die "dpkg-parsechangelog cannot read $source/debian/changelog"
 copy_tree "$source" "$work/collatz1-$version" || exit 1 # it said why
 (cd "$work" && dpkg-source -b "collatz1-$version") >"$work/source.log" 2>&1 ||
-    { cat "$work/source.log" >&2; fail "dpkg-source -b failed (log above)"; }
+    { cat "$work/source.log" >&2; die "dpkg-source -b failed (log above)"; }
 rm -rf "${work:?}/collatz1-$version"
 
 # reprotest guesses the build from the .dsc: dpkg-source -x, then dpkg-buildpackage -b, comparing
@@ -54,21 +47,21 @@ rm -rf "${work:?}/collatz1-$version"
 vary=-user_group
 if [ ! -w /dev/fuse ]; then
     vary=$vary,-fileordering
-    echo "reproducible_test: /dev/fuse is not open to $(id -un): the file order is not varied"
+    echo "reproducible: /dev/fuse is not open to $(id -un): the file order is not varied"
 fi
 if ! unshare -r --uts true 2>/dev/null; then
     vary=$vary,-domain_host
-    echo "reproducible_test: no user namespace can be made here (unshare -r): the host and domain names are not varied"
+    echo "reproducible: no user namespace can be made here (unshare -r): the host and domain names are not varied"
 fi
-mkdir "$work/tmp" || fail "cannot make $work/tmp"
+mkdir "$work/tmp" || die "cannot make $work/tmp"
 status=0
 # Half an hour, and a minute more for reprotest to remove its folders when stopped.
 cd "$work"
 bounded 60 1800 env DEB_BUILD_OPTIONS=nocheck TMPDIR="$work/tmp" \
     reprotest --min-cpus=1 --vary="$vary" "collatz1_$version.dsc" >"$work/reprotest.log" 2>&1 || status=$?
 # The builds' logs only when something failed; reprotest's verdict, or diffoscope's report, always.
-if [ "$status" -ne 0 ] || ! grep -q '^Reproduction successful' "$work/reprotest.log"; then
+if [ "$status" -ne 0 ]; then
     cat "$work/reprotest.log"
-    fail "reprotest did not say \"Reproduction successful\" (exit status $status; its output above)"
+    die "reprotest failed with status $status (its output above)"
 fi
 sed -n '/^=\{3,\}$/,$p' "$work/reprotest.log"

@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=sh
-# What the tree's scripts share, sourced by bash or dash. On INT (a Ctrl-C) or TERM (a kill), the
+# The tree's shell library, sourced by every script, in bash or dash: die, the work folder, bounded
+# commands, copy_tree, free_subids and readme_block. On INT (a Ctrl-C) or TERM (a kill), the
 # script ends with 130 or 143 once a bounded command is over and the work folder gone.
+# usage: . scripts/library.sh   (from the script's own folder: . "$(dirname "$0")/../scripts/...")
 work=
 bounding=
-# die MESSAGE: MESSAGE, after the script's name, on standard error; exit 1.
+# die MESSAGE: MESSAGE, after the script's name without .sh, on standard error; exit 1.
 die() {
-    echo "${0##*/}: $*" >&2
+    echo "$(basename "$0" .sh): $*" >&2
     exit 1
 }
 remove_work_folder() {
@@ -14,7 +16,7 @@ remove_work_folder() {
     if [ -n "$bounding" ] && [ "x${!:-}" != "$bounding" ]; then
         kill -s TERM "$!" 2>/dev/null || :
         wait "$!" || :
-        # timeout (coreutils 9.1) stopped as it starts COMMAND may not pass TERM on, leaving
+        # timeout stopped just as it starts COMMAND may not pass TERM on, leaving
         # COMMAND in timeout's group, whose ID is its pid.
         kill -s TERM -- "-$!" 2>/dev/null || :
     fi
@@ -46,16 +48,27 @@ bounded() {
 copy_tree() {
     copied=$(git -C "$1" ls-files --cached --others --exclude-standard) && [ -n "$copied" ] &&
         deleted=$(git -C "$1" ls-files --deleted) ||
-        { echo "$0: $1 is not a git checkout with files" >&2; return 1; }
+        { echo "${0##*/}: $1 is not a git checkout with files" >&2; return 1; }
     mkdir -p "$2" && printf '%s\n' "$copied" | grep -vxF "$deleted" |
         tar -C "$1" -cf - -T - | tar -C "$2" -xf - ||
-        { echo "$0: cannot copy $1 to $2" >&2; return 1; }
+        { echo "${0##*/}: cannot copy $1 to $2" >&2; return 1; }
 }
 # free_subids FILE...: prints a range of 65536 subordinate IDs past every range the files (either
 # may be missing) give, which useradd then passes by; mawk needs the format past 2^31.
 free_subids() {
     { cat "$@" 2>/dev/null || :; } | awk -F: '$2 + $3 > top { top = $2 + $3 }
         END { top = top > 100000 ? top : 100000; printf "%.0f-%.0f\n", top, top + 65535 }'
+}
+# readme_block FILE HEADING: the lines of the first fenced block after the heading HEADING (of any
+# level) of the Markdown FILE and before the next heading; fails if there is none. A line inside a
+# block is never a heading, whatever it starts with.
+readme_block() {
+    awk -v heading="$2" '
+        /^```/ { if (fenced && section) { found = 1; exit } fenced = !fenced; next }
+        fenced { if (section) print; next }
+        /^#+ / { if (section) exit; section = (substr($0, index($0, " ") + 1) == heading) }
+        END { exit !found }' "$1" ||
+        { echo "${0##*/}: $1 has no block under \"$2\"" >&2; return 1; }
 }
 # The EXIT trap ignores INT and TERM, so that a removal begun is finished.
 trap 'trap "" INT TERM; remove_work_folder' EXIT

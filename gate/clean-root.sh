@@ -7,14 +7,14 @@
 #   RELEASE-ARCH-autopkgtest.tar autopkgtest's
 #   RELEASE-ARCH-HOST-build.tar  with -a HOST, instead of the three: a cross build's for HOST
 #   RELEASE-ARCH-lintian.tar     lintian's, last in either case
-# A root is made when its tarball is missing, unreadable or cut short (its size is not the one it
-# was made with, TARBALL.size), or what it was made from (TARBALL.recipe) has changed.
-# Needs mmdebstrap, and subordinate IDs for a user other than root.
-# usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]
+# A root is made when its tarball is missing, unreadable, cut short (its size is not TARBALL.size)
+# or made from other packages or options (TARBALL.recipe). A user other than root needs subordinate
+# IDs.
+# usage: gate/clean-root.sh [-a HOST] RELEASE [ARCH]
 set -euo pipefail
 
-. "$(dirname "${BASH_SOURCE[0]}")/work-folder.sh"
-usage="usage: scripts/clean-root.sh [-a HOST] RELEASE [ARCH]"
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/library.sh"
+usage="usage: gate/clean-root.sh [-a HOST] RELEASE [ARCH]"
 
 host=
 while getopts a: option; do
