@@ -9,7 +9,8 @@ set -eu
 . "$(dirname "$0")/../scripts/library.sh"
 [ $# -eq 1 ] || die "usage: changelog_test.sh GIT"
 git=$1
-distribution=$(dpkg-parsechangelog -SDistribution) || die "dpkg-parsechangelog cannot read debian/changelog"
+distribution=$(dpkg-parsechangelog -SDistribution) ||
+    die "dpkg-parsechangelog cannot read debian/changelog"
 # Between releases, or a release being made (its entry edited, not yet committed).
 [ "$distribution" != UNRELEASED ] || exit 0
 "$git" diff --quiet HEAD -- debian/changelog || exit 0
