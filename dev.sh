@@ -13,7 +13,7 @@ ensure_packages() {
     local options=(${1:+-P "$1"})
     if ! command -v dpkg-checkbuilddeps >/dev/null; then
         # (dpkg-checkbuilddeps comes with build-essential, then names the rest.)
-        echo "dev: Unmet build dependencies: build-essential" >&2
+        warn "Unmet build dependencies: build-essential"
     elif dpkg-checkbuilddeps "${options[@]}"; then
         return 0
     fi
@@ -65,7 +65,7 @@ gate)
     (trap '' INT TERM && exec ctest --test-dir build/gate --stop-on-failure --no-tests=error) ||
         status=$?
     echo "dev: each step's output, as CTest logged it"
-    cat "$log" || echo "dev: ctest wrote no log" >&2
+    cat "$log" || warn "ctest wrote no log"
     [ -z "$stopped" ] || exit "$stopped"
     [ "$status" -eq 0 ] || die "the gate failed (the failing step's output above)"
     # The steps skipped, each with its reason; CTest's log counts them as passed.

@@ -45,9 +45,6 @@ mkdir -p "$cache" || die "cannot make $cache"
 make_work_folder -p "$cache" .partial.XXXXXX
 # mmdebstrap unpacks there too (TMPDIR), as a subordinate ID.
 chmod 755 "$work" || die "cannot open $work to the subordinate IDs"
-remove_as_namespace_root() {
-    rm -rf "$1" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$1" || :
-}
 work_cleanup=remove_as_namespace_root
 # A snapshot mirror serves unstable's Release file past its Valid-Until date, which apt refuses;
 # no root fetches translations, which nothing there reads.
@@ -76,7 +73,7 @@ make_root() {
         echo "$tarball"
         return 0
     fi
-    echo "clean-root: making $tarball ($why)" >&2
+    warn "making $tarball ($why)"
     rm -f "$tarball.recipe" "$tarball.size"
     # Bounded in a process group of its own (mmdebstrap sends HUP to its group when it fails),
     # with two minutes to remove its root; in unshare mode, so that its mounts always go with it.

@@ -47,13 +47,11 @@ dpkg-architecture -a"$arch" >/dev/null 2>&1 || die "dpkg does not know the archi
 # subordinate IDs. A chroot gets none, and there unshare's helper for the ID maps stays blocked:
 # a chroot is told first, and the probe is bounded (timeout ends its whole process group).
 if ischroot; then
-    echo "package: cannot run here: a chroot, where the kernel makes no user namespace" >&2
-    exit 77
+    cannot_run_here "a chroot, where the kernel makes no user namespace"
 fi
 if ! error=$(timeout -k 5 60 unshare --map-auto --map-root-user true 2>&1); then
     range=$(free_subids /etc/subuid /etc/subgid)
-    echo "package: cannot run here: $(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range of its own, as root: usermod --add-subuids $range --add-subgids $range $(id -un)" >&2
-    exit 77
+    cannot_run_here "$(id -un) cannot make a user namespace with its subordinate IDs (unshare --map-auto --map-root-user: ${error:-failed}); give it a range of its own, as root: usermod --add-subuids $range --add-subgids $range $(id -un)"
 fi
 
 emulated=() # what a cross build runs in, when the kernel does not run ARCH's programs
@@ -66,8 +64,7 @@ if [ "$arch" != "$build_arch" ] && ! arch-test "$arch" >/dev/null 2>&1; then
     uids=$(awk -F: '$1 == "root" { print $2 "," $2 "," $3; exit }' /etc/subuid)
     gids=$(awk -F: '$1 == "root" { print $2 "," $2 "," $3; exit }' /etc/subgid)
     if [ "$(id -u)" -ne 0 ]; then
-        echo "package: cannot run here: this kernel does not run $arch programs, and the emulator for the suite is registered as root only" >&2
-        exit 77
+        cannot_run_here "this kernel does not run $arch programs, and the emulator for the suite is registered as root only"
     fi
     # (A registration that the kernel refuses, its emulator missing, is left out: arch-test judges.)
     emulated=(unshare --map-user=0 --map-group=0 --map-users="$uids" --map-groups="$gids" --mount
@@ -79,20 +76,15 @@ if [ "$arch" != "$build_arch" ] && ! arch-test "$arch" >/dev/null 2>&1; then
             shift
             exec "$@"' sh "$i386")
     if ! "${emulated[@]}" arch-test "$arch" >/dev/null 2>&1; then
-        echo "package: cannot run here: this kernel does not run $arch programs, nor qemu-user-static's emulator registered in a user namespace (apt-get install qemu-user-static; Linux 6.7 or later)" >&2
-        exit 77
+        cannot_run_here "this kernel does not run $arch programs, nor qemu-user-static's emulator registered in a user namespace (apt-get install qemu-user-static; Linux 6.7 or later)"
     fi
     echo "package: this kernel does not run $arch programs: the suite runs them through qemu-user-static"
 fi
-# What piuparts mounted under the folder is unmounted first, should it be stopped; files that a
-# namespace wrote there as another of its IDs are removed in a namespace with those IDs.
+# What piuparts mounted under the folder is unmounted first, should it be stopped; then the folder
+# goes, with what the roots' namespaces wrote there.
 unmount_and_remove() {
-    # (grep finding no mount is no failure)
-    { findmnt -rn -o TARGET | grep -F "$1/" || :; } | sort -r | while IFS= read -r mount; do
-        umount -l "$mount" || echo "package: cannot unmount $mount" >&2
-    done
-    rm -rf "$1" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$1" ||
-        echo "package: cannot remove $1" >&2
+    unmount_below "$1"
+    remove_as_namespace_root "$1" || warn "cannot remove $1"
 }
 work_cleanup=unmount_and_remove
 make_work_folder
@@ -257,6 +249,5 @@ hardening-check "${options[@]}" "$program" || die "hardening-check finds a featu
 
 echo "package: $(cd "$work/out" && ls ./*.deb | tr '\n' ' ')pass"
 if [ ${#not_run[@]} -gt 0 ]; then
-    echo "package: cannot run here: $(printf '%s; ' "${not_run[@]}")everything else passed" >&2
-    exit 77
+    cannot_run_here "$(printf '%s; ' "${not_run[@]}")everything else passed"
 fi

@@ -15,15 +15,7 @@ source=$(cd "$(dirname "$0")/.." && pwd)
 # signal stops it (a live disorderfs mount stays behind): it runs bounded with all it starts, with
 # its temporary folders in $work, and however this script ends, what it mounted there is unmounted
 # (its disorderfs process ends then) before the folder goes.
-unmount() {
-    { findmnt -rn -o TARGET | grep -F "$1/" || :; } | sort -r | while IFS= read -r mount; do
-        # FUSE 3's fusermount3, FUSE 2's fusermount (Debian 12's: goes once the gate's machine runs
-        # Debian 13), or root's umount.
-        fusermount3 -uz "$mount" 2>/dev/null || fusermount -uz "$mount" 2>/dev/null ||
-            umount -l "$mount" || echo "reproducible: cannot unmount $mount" >&2
-    done
-}
-work_cleanup=unmount
+work_cleanup=unmount_below
 make_work_folder
 
 # The source package, from the tree's own files as a clone or tarball holds them.

@@ -1,15 +1,24 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=sh
-# The tree's shell library, sourced by every script, in bash or dash: die, the work folder, bounded
-# commands, copy_tree, free_subids and readme_block. On INT (a Ctrl-C) or TERM (a kill), the
+# The tree's shell library, sourced by every script, in bash or dash: warn and die, a gate step's
+# cannot_run_here, the work folder, bounded commands, copy_tree, free_subids and readme_block. On INT (a Ctrl-C) or TERM (a kill), the
 # script ends with 130 or 143 once a bounded command is over and the work folder gone.
 # usage: . scripts/library.sh   (from the script's own folder: . "$(dirname "$0")/../scripts/...")
 work=
 bounding=
-# die MESSAGE: MESSAGE, after the script's name without .sh, on standard error; exit 1.
-die() {
+# warn MESSAGE: MESSAGE, after the script's name without .sh, on standard error. die: then exit 1.
+warn() {
     echo "$(basename "$0" .sh): $*" >&2
+}
+die() {
+    warn "$@"
     exit 1
+}
+# cannot_run_here REASON: a gate step that cannot run on this machine says why, in the line that
+# ./dev.sh gate gathers, and exits 77, which the gate counts as skipped.
+cannot_run_here() {
+    warn "cannot run here: $*"
+    exit 77
 }
 remove_work_folder() {
     # $! is timeout's once it has started: when it is no longer what it was before.
@@ -48,10 +57,10 @@ bounded() {
 copy_tree() {
     copied=$(git -C "$1" ls-files --cached --others --exclude-standard) && [ -n "$copied" ] &&
         deleted=$(git -C "$1" ls-files --deleted) ||
-        { echo "${0##*/}: $1 is not a git checkout with files" >&2; return 1; }
+        { warn "$1 is not a git checkout with files"; return 1; }
     mkdir -p "$2" && printf '%s\n' "$copied" | grep -vxF "$deleted" |
         tar -C "$1" -cf - -T - | tar -C "$2" -xf - ||
-        { echo "${0##*/}: cannot copy $1 to $2" >&2; return 1; }
+        { warn "cannot copy $1 to $2"; return 1; }
 }
 # free_subids FILE...: prints a range of 65536 subordinate IDs past every range the files (either
 # may be missing) give, which useradd then passes by; mawk needs the format past 2^31.
@@ -67,8 +76,21 @@ readme_block() {
         /^```/ { if (fenced && section) { found = 1; exit } fenced = !fenced; next }
         fenced { if (section) print; next }
         /^#+ / { if (section) exit; section = (substr($0, index($0, " ") + 1) == heading) }
-        END { exit !found }' "$1" ||
-        { echo "${0##*/}: $1 has no block under \"$2\"" >&2; return 1; }
+        END { exit !found }' "$1" || { warn "$1 has no block under \"$2\""; return 1; }
+}
+# unmount_below FOLDER: unmounts what a stopped tool left mounted below FOLDER, deepest first: a
+# user's FUSE file system (reprotest's disorderfs) by fusermount3 or fusermount (Debian 12's FUSE 2:
+# goes once the gate's machine runs 13), else by umount (root's, piuparts' mounts).
+unmount_below() {
+    { findmnt -rn -o TARGET | grep -F "$1/" || :; } | sort -r | while IFS= read -r mount; do
+        fusermount3 -uz "$mount" 2>/dev/null || fusermount -uz "$mount" 2>/dev/null ||
+            umount -l "$mount" || warn "cannot unmount $mount"
+    done
+}
+# remove_as_namespace_root FOLDER: removes FOLDER, with what a user namespace wrote there as one of
+# the user's subordinate IDs, which only a namespace mapping them may remove.
+remove_as_namespace_root() {
+    rm -rf "$1" 2>/dev/null || unshare --map-auto --map-root-user rm -rf "$1"
 }
 # The EXIT trap ignores INT and TERM, so that a removal begun is finished.
 trap 'trap "" INT TERM; remove_work_folder' EXIT

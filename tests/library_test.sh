@@ -7,7 +7,7 @@
 # group is left, nor of the bounded command's. A bounded command's status comes out as it is; at
 # the bound, a command that ignores TERM is killed with all it started. copy_tree copies what git
 # tracks or does not ignore; free_subids names a range past every one given; readme_block takes a
-# block under its heading alone.
+# block under its heading alone; cannot_run_here says why as the gate reads it, and exits 77.
 # usage: library_test.sh
 set -euo pipefail
 
@@ -125,3 +125,9 @@ printf '%s\n' '# Top' '## Use' 'text' '```sh' 'one' '# not a heading' '```' '```
 [ "$(readme_block "$work/readme.md" Use)" = "$(printf 'one\n# not a heading')" ] ||
     die "readme_block Use gave: $(readme_block "$work/readme.md" Use)"
 ! readme_block "$work/readme.md" Empty 2>/dev/null || die "readme_block found a block under Empty"
+
+# cannot_run_here: the line that ./dev.sh gate gathers, and CTest's skip status.
+status=0
+(cannot_run_here "no such thing") 2>"$work/reason" || status=$?
+[ "$status" -eq 77 ] && [ "$(cat "$work/reason")" = "library_test: cannot run here: no such thing" ] ||
+    die "cannot_run_here ended with $status, saying: $(cat "$work/reason")"

@@ -56,7 +56,7 @@ tree=$work/tree
 copy_tree "$(dirname "${BASH_SOURCE[0]}")/.." "$tree" || exit 1
 cd "$tree"
 cp collatz1.cpp "$work/pristine.cpp"
-echo "plant-faults: building the unchanged copy" >&2
+warn "building the unchanged copy"
 { cmake --preset dev && cmake --build --preset dev && ctest --preset dev -j "$(nproc)"; } \
     >"$work/log" 2>&1 || { cat "$work/log" >&2; die "the unchanged copy fails to build or pass"; }
 
@@ -81,5 +81,5 @@ for fault in "${faults[@]}"; do
     echo "| $name | $description | $verdict |"
 done
 [ "$errors" -eq 0 ] && [ "$missed" -eq 0 ] ||
-    { echo "plant-faults: $missed missed, $errors not planted or not built" >&2; exit 1; }
-echo "plant-faults: every planted fault was caught" >&2
+    die "$missed missed, $errors not planted or not built"
+warn "every planted fault was caught"
