@@ -82,9 +82,8 @@ set(CTEST_CUSTOM_PRE_TEST "find \"@PROJECT_BINARY_DIR@\" -name *.gcda -delete")
     return()
   endif()
   # gcovr 5 (Debian 12's: goes once the gate's machine runs 13) prints the branch table with
-  # --branches, 7 and later with
-  # --txt-metric=branch; 8.3 and later keep each compiled copy's lines apart (the copy under test's
-  # main never runs) unless told.
+  # --branches, 7 and later with --txt-metric=branch; 8.3 and later keep each compiled copy's lines
+  # apart (the copy under test's main never runs) unless told.
   execute_process(COMMAND ${COLLATZ1_GCOVR} --version OUTPUT_VARIABLE version)
   string(REGEX MATCH "^gcovr ([0-9]+\\.[0-9]+)" version "${version}")
   set(by_version --branches)
